@@ -1,0 +1,144 @@
+#pragma once
+
+#include "note.h"
+
+#include <QChar>
+#include <QHash>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <memory>
+#include <optional>
+
+// One map: its size in cells, the wall code on every cell edge, a note per
+// cell, and the signs and offsets that turn world coordinates (cell indices,
+// x to the right, y downward from the top-left cell) into the view
+// coordinates the user sees and the document carries.
+class MapEngine
+{
+public:
+    // Letters of the wall codes 0..9 in the map rows, for horizontal ("h")
+    // and vertical ("v") edges.
+    static const QString hwall;
+    static const QString vwall;
+
+    // One edge-grid entry: the wall on the top edge ("h") and the left edge
+    // ("v") of the cell with the same world coordinates.
+    struct Edge
+    {
+        quint8 h = 0;
+        quint8 v = 0;
+        bool operator==(const Edge &o) const { return h == o.h && v == o.v; }
+    };
+    using Grid = QVector<Edge>;
+
+    MapEngine(int width, int height, int signx, int signy, int offsetx, int offsety);
+
+    // Path of the file last loaded or saved; null for a map that has none.
+    QString filename;
+
+    // --- Edge grid: (width + 1) x (height + 1) entries.
+    void initdata();
+    // A fresh all-zero grid of exactly width x height entries (entries, not cells).
+    static Grid initialdata(int width, int height);
+    // Wall code of entry (x, y); 0 outside 0 <= x <= width, 0 <= y <= height
+    // or for a direction other than 'h' and 'v'.
+    int getdata(int x, int y, QChar direction) const;
+    // Stores a wall code 0..9; refuses (false, nothing changed) a position
+    // outside the edge grid, an unknown direction or a code outside 0..9.
+    bool setdata(int x, int y, QChar direction, int value);
+
+    // --- Size and coordinates.
+    int width() const { return _width; }
+    int height() const { return _height; }
+    int signx() const { return _signx; }
+    int signy() const { return _signy; }
+    int offsetx() const { return _offsetx; }
+    int offsety() const { return _offsety; }
+    void setoffset(int x, int y);
+    void setsign(int signx, int signy);
+    int viewx(int x) const { return x * _signx + _offsetx; }
+    int viewy(int y) const { return y * _signy + _offsety; }
+    int worldx(int x) const { return (x - _offsetx) * _signx; }
+    int worldy(int y) const { return (y - _offsety) * _signy; }
+
+    // --- Notes, by world cell; any integer cell is accepted.
+    Note getnote(int x, int y) const;
+    void setnote(int x, int y, const Note &note);
+    QString getmark(int x, int y) const;
+    QString getdetail(int x, int y) const;
+    QString getforecolor(int x, int y) const;
+    QString getbackcolor(int x, int y) const;
+    void setmark(int x, int y, const QString &mark);
+    void setdetail(int x, int y, const QString &detail);
+    void setforecolor(int x, int y, const QString &color);
+    void setbackcolor(int x, int y, const QString &color);
+    // The note table as stored: cell key in world coordinates -> note.
+    const QHash<QString, Note> &notes() const { return _note; }
+
+    // --- Keys and escaped texts.
+    // "+0000_+0019": each coordinate signed and zero-padded to five characters.
+    static QString coodtokey(int x, int y);
+    // Reads a cell key back; nothing for a text that is not a cell key or
+    // whose numbers do not fit an int.
+    static std::optional<QPoint> keytocood(const QString &key);
+    static QString escape(const QString &s);
+    static QString unescape(const QString &s);
+
+    // --- Document text and files.
+    // The whole map as its YAML document text (LF line ends, final line break).
+    QString savestring() const;
+    // The 2 x height + 1 map rows of the document.
+    QStringList getmapstring() const;
+    // Replaces the whole map by the document in st, keeping filename. On any
+    // fault the map is left exactly as it was and error (if given) says why.
+    bool loadfromstring(const QString &st, QString *error = nullptr);
+    // Writes the document text to path, replacing the file in one step;
+    // filename becomes path only when the write completed.
+    bool save(const QString &path, QString *error = nullptr);
+    // Reads a map file (UTF-8, optional byte order mark, any line ends);
+    // filename becomes path only when the load completed.
+    bool load(const QString &path, QString *error = nullptr);
+
+    // --- Wall drawing and background fill, corners in world cells, any order.
+    static QPoint getstep(int x1, int y1, int x2, int y2);
+    static QPoint getoffset(int x1, int y1, int x2, int y2);
+    // Draws the outline of the rectangle (box) or a corridor (footprint mode
+    // along one row or column) and clears the walls inside; with eraseonly it
+    // only clears inside. Both corners must lie inside the map; a call with a
+    // corner outside changes nothing.
+    void growwall(int x1, int y1, int x2, int y2, bool eraseonly, bool alwaysbox);
+    // Sets (or with "" clears) the background of every cell of the rectangle.
+    void fillbackcolor(int x1, int y1, int x2, int y2, const QString &backcolor);
+
+    // --- Resizing: rows/columns added (positive) or removed (negative) on
+    // each side. Refuses (false, nothing changed) both members of a pair
+    // non-zero or a result below 1 x 1.
+    bool changesize(int top, int bottom, int left, int right);
+
+    // Replaces the whole content at once; used by the document reader after
+    // it has validated a document.
+    void assign(int width, int height, int signx, int signy, int offsetx, int offsety, Grid data,
+                QHash<QString, Note> notes);
+    const Grid &data() const { return _data; }
+
+private:
+    int index(int x, int y) const { return y * (_width + 1) + x; }
+    bool ingrid(int x, int y) const { return x >= 0 && y >= 0 && x <= _width && y <= _height; }
+
+    int _width;
+    int _height;
+    int _signx;
+    int _signy;
+    int _offsetx;
+    int _offsety;
+    Grid _data;
+    QHash<QString, Note> _note;
+};
+
+// The current map, replaced at every New and reloaded in place by Open, Undo
+// and Redo. Reach it here at each use; keep no reference beyond one handler.
+MapEngine *currentmap();
+void setcurrentmap(std::unique_ptr<MapEngine> map);

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Replaces a whole file in one step: the new content goes to a temporary file
+// beside it, which takes the file's place only when every byte was written
+// and flushed. On any failure the old file stays exactly as it was.
+class SafeFileWriter
+{
+public:
+    // error receives a Japanese message naming the file and the reason.
+    static bool write(const QString &path, const QByteArray &content, QString *error = nullptr);
+};
