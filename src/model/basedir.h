@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// Directory of the running program, where the settings file, the tile images
+// and the help page live. Works before any Qt application object exists.
+// It is the directory of the executable itself, so starting the program
+// through PATH or through a symbolic link still finds its files.
+QString basedir();
+
+// Remembers argv[0] of main; it is used only when the executable's own path
+// cannot be found out from the system. Call it first thing in main.
+void setbasedirargv0(const char *argv0);
+
+// The fallback: the directory of argv0 made absolute against workingdir (a
+// bare program name gives workingdir itself); symbolic links are resolved
+// when the path exists.
+QString basedirfromargv0(const QString &argv0, const QString &workingdir);
