@@ -24,6 +24,10 @@ public:
     static const QString hwall;
     static const QString vwall;
 
+    // Largest edge grid (entries, (width + 1) x (height + 1)) a map may hold;
+    // resizing refuses anything larger, and readers should too.
+    static constexpr qint64 MAX_GRID_ENTRIES = qint64(1) << 26;
+
     // One edge-grid entry: the wall on the top edge ("h") and the left edge
     // ("v") of the cell with the same world coordinates.
     struct Edge
@@ -126,7 +130,17 @@ public:
 
 private:
     int index(int x, int y) const { return y * (_width + 1) + x; }
-    bool ingrid(int x, int y) const { return x >= 0 && y >= 0 && x <= _width && y <= _height; }
+    // Also checks the grid really has the entry, so that a map made with
+    // absurd dimensions refuses access instead of running past its grid.
+    bool ingrid(int x, int y) const
+    {
+        return x >= 0 && y >= 0 && x <= _width && y <= _height &&
+               qint64(y) * (qint64(_width) + 1) + x < _data.size();
+    }
+    bool incell(int x, int y) const { return x >= 0 && y >= 0 && x < _width && y < _height; }
+    Edge edgeat(int x, int y) const { return ingrid(x, y) ? _data.at(index(x, y)) : Edge(); }
+    // Puts a wall on an edge that has none; any other code stays.
+    void setwhere0(int x, int y, QChar direction);
 
     int _width;
     int _height;

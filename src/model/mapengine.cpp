@@ -1,0 +1,437 @@
+#include "mapengine.h"
+
+#include "mapreader.h"
+#include "mapwriter.h"
+#include "safefilewriter.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <limits>
+
+const QString MapEngine::hwall = QStringLiteral(" -#WMwmHVA");
+const QString MapEngine::vwall = QStringLiteral(" |#PCpc=DG");
+
+namespace {
+
+constexpr qint64 intmin = std::numeric_limits<int>::min();
+constexpr qint64 intmax = std::numeric_limits<int>::max();
+
+bool fitsint(qint64 v)
+{
+    return v >= intmin && v <= intmax;
+}
+
+// One coordinate of a cell key: an optional sign and at least one decimal digit.
+std::optional<int> parsecoordinate(const QStringRef &part)
+{
+    int pos = 0;
+    bool negative = false;
+    if (pos < part.size() &&
+        (part.at(pos) == QLatin1Char('+') || part.at(pos) == QLatin1Char('-'))) {
+        negative = part.at(pos) == QLatin1Char('-');
+        ++pos;
+    }
+    if (pos == part.size())
+        return std::nullopt;
+    qint64 value = 0;
+    for (; pos < part.size(); ++pos) {
+        const QChar c = part.at(pos);
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - '0');
+        // Leading zeros keep the value small, so the check stays exact however long the text.
+        if (value > intmax + 1)
+            return std::nullopt;
+    }
+    if (negative)
+        value = -value;
+    if (!fitsint(value))
+        return std::nullopt;
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+MapEngine::MapEngine(int width, int height, int signx, int signy, int offsetx, int offsety)
+    : _width(width), _height(height), _signx(signx), _signy(signy), _offsetx(offsetx),
+      _offsety(offsety)
+{
+    initdata();
+}
+
+void MapEngine::initdata()
+{
+    const qint64 w = qint64(_width) + 1;
+    const qint64 h = qint64(_height) + 1;
+    _data = w > 0 && h > 0 && w * h <= MAX_GRID_ENTRIES
+                ? initialdata(static_cast<int>(w), static_cast<int>(h))
+                : Grid();
+}
+
+MapEngine::Grid MapEngine::initialdata(int width, int height)
+{
+    if (width <= 0 || height <= 0 || qint64(width) * height > MAX_GRID_ENTRIES)
+        return Grid();
+    return Grid(width * height);
+}
+
+int MapEngine::getdata(int x, int y, QChar direction) const
+{
+    if (!ingrid(x, y))
+        return 0;
+    const Edge &e = _data.at(index(x, y));
+    if (direction == QLatin1Char('h'))
+        return e.h;
+    if (direction == QLatin1Char('v'))
+        return e.v;
+    return 0;
+}
+
+bool MapEngine::setdata(int x, int y, QChar direction, int value)
+{
+    if (!ingrid(x, y) || value < 0 || value > 9)
+        return false;
+    Edge &e = _data[index(x, y)];
+    if (direction == QLatin1Char('h'))
+        e.h = static_cast<quint8>(value);
+    else if (direction == QLatin1Char('v'))
+        e.v = static_cast<quint8>(value);
+    else
+        return false;
+    return true;
+}
+
+void MapEngine::setoffset(int x, int y)
+{
+    _offsetx = x;
+    _offsety = y;
+}
+
+void MapEngine::setsign(int signx, int signy)
+{
+    _signx = signx;
+    _signy = signy;
+}
+
+Note MapEngine::getnote(int x, int y) const
+{
+    return _note.value(coodtokey(x, y), Note());
+}
+
+void MapEngine::setnote(int x, int y, const Note &note)
+{
+    _note.insert(coodtokey(x, y), note);
+}
+
+QString MapEngine::getmark(int x, int y) const
+{
+    return unescape(getnote(x, y).mark);
+}
+
+QString MapEngine::getdetail(int x, int y) const
+{
+    return unescape(getnote(x, y).detail);
+}
+
+QString MapEngine::getforecolor(int x, int y) const
+{
+    return getnote(x, y).forecolor;
+}
+
+QString MapEngine::getbackcolor(int x, int y) const
+{
+    return getnote(x, y).backcolor;
+}
+
+void MapEngine::setmark(int x, int y, const QString &mark)
+{
+    Note note = getnote(x, y);
+    note.mark = escape(mark);
+    setnote(x, y, note);
+}
+
+void MapEngine::setdetail(int x, int y, const QString &detail)
+{
+    Note note = getnote(x, y);
+    note.detail = escape(detail);
+    setnote(x, y, note);
+}
+
+void MapEngine::setforecolor(int x, int y, const QString &color)
+{
+    Note note = getnote(x, y);
+    note.forecolor = color;
+    setnote(x, y, note);
+}
+
+void MapEngine::setbackcolor(int x, int y, const QString &color)
+{
+    Note note = getnote(x, y);
+    note.backcolor = color;
+    setnote(x, y, note);
+}
+
+QString MapEngine::coodtokey(int x, int y)
+{
+    const auto part = [](int v) {
+        // Through 64 bits so that the magnitude of INT_MIN is representable.
+        const qint64 wide = v;
+        const QString digits = QString::number(wide < 0 ? -wide : wide);
+        return QLatin1Char(wide < 0 ? '-' : '+') + digits.rightJustified(4, QLatin1Char('0'));
+    };
+    return part(x) + QLatin1Char('_') + part(y);
+}
+
+std::optional<QPoint> MapEngine::keytocood(const QString &key)
+{
+    const int underscore = key.indexOf(QLatin1Char('_'));
+    if (underscore < 0 || key.indexOf(QLatin1Char('_'), underscore + 1) >= 0)
+        return std::nullopt;
+    const auto x = parsecoordinate(key.leftRef(underscore));
+    const auto y = parsecoordinate(key.midRef(underscore + 1));
+    if (!x || !y)
+        return std::nullopt;
+    return QPoint(*x, *y);
+}
+
+QString MapEngine::escape(const QString &s)
+{
+    QString out = s;
+    out.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    out.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    return out;
+}
+
+QString MapEngine::unescape(const QString &s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (int i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < s.size()) {
+            const QChar next = s.at(i + 1);
+            if (next == QLatin1Char('n')) {
+                out += QLatin1Char('\n');
+                ++i;
+                continue;
+            }
+            if (next == QLatin1Char('\\')) {
+                out += QLatin1Char('\\');
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+QString MapEngine::savestring() const
+{
+    return MapWriter::savestring(*this);
+}
+
+QStringList MapEngine::getmapstring() const
+{
+    return MapWriter::mapstring(*this);
+}
+
+bool MapEngine::loadfromstring(const QString &st, QString *error)
+{
+    return MapReader::loadfromstring(st, *this, error);
+}
+
+bool MapEngine::save(const QString &path, QString *error)
+{
+    if (!SafeFileWriter::write(path, savestring().toUtf8(), error))
+        return false;
+    filename = path;
+    return true;
+}
+
+bool MapEngine::load(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error =
+                QStringLiteral("ファイル %1 を読み込めません: %2").arg(path, file.errorString());
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error =
+                QStringLiteral("ファイル %1 を読み込めません: %2").arg(path, file.errorString());
+        return false;
+    }
+    file.close();
+    if (!MapReader::loadfromfile(bytes, *this, error))
+        return false;
+    filename = path;
+    return true;
+}
+
+QPoint MapEngine::getstep(int x1, int y1, int x2, int y2)
+{
+    return QPoint(x1 <= x2 ? 1 : -1, y1 <= y2 ? 1 : -1);
+}
+
+QPoint MapEngine::getoffset(int x1, int y1, int x2, int y2)
+{
+    return QPoint(x1 <= x2 ? 0 : 1, y1 <= y2 ? 0 : 1);
+}
+
+void MapEngine::setwhere0(int x, int y, QChar direction)
+{
+    if (getdata(x, y, direction) == 0)
+        setdata(x, y, direction, 1);
+}
+
+void MapEngine::growwall(int x1, int y1, int x2, int y2, bool eraseonly, bool alwaysbox)
+{
+    if (!incell(x1, y1) || !incell(x2, y2))
+        return;
+    const QPoint step = getstep(x1, y1, x2, y2);
+    const QPoint shift = getoffset(x1, y1, x2, y2);
+    const int xlo = std::min(x1, x2);
+    const int xhi = std::max(x1, x2);
+    const int ylo = std::min(y1, y2);
+    const int yhi = std::max(y1, y2);
+    // Both corners are cells of the map, so every position below lies between 0
+    // and width (or height) and nothing can overflow.
+    const int xnear = x1 + shift.x();
+    const int xfar = x2 + step.x() + shift.x();
+    const int ynear = y1 + shift.y();
+    const int yfar = y2 + step.y() + shift.y();
+
+    for (int x = xlo; x <= xhi; ++x)
+        for (int y = ylo + 1; y <= yhi; ++y)
+            setdata(x, y, QLatin1Char('h'), 0);
+    for (int x = xlo + 1; x <= xhi; ++x)
+        for (int y = ylo; y <= yhi; ++y)
+            setdata(x, y, QLatin1Char('v'), 0);
+    if (eraseonly)
+        return;
+
+    const bool single = x1 == x2 && y1 == y2;
+    const bool box = alwaysbox || single || (x1 != x2 && y1 != y2);
+    const bool vstrip = !box && x1 == x2;
+    const bool hstrip = !box && y1 == y2;
+
+    for (int x = xlo; x <= xhi; ++x) {
+        // A corridor leaves its start cell open, so the next drag can continue from it.
+        if (hstrip && x == x1)
+            continue;
+        if (!vstrip)
+            setwhere0(x, ynear, QLatin1Char('h'));
+        setwhere0(x, yfar, QLatin1Char('h'));
+    }
+    for (int y = ylo; y <= yhi; ++y) {
+        if (vstrip && y == y1)
+            continue;
+        if (!hstrip)
+            setwhere0(xnear, y, QLatin1Char('v'));
+        setwhere0(xfar, y, QLatin1Char('v'));
+    }
+}
+
+void MapEngine::fillbackcolor(int x1, int y1, int x2, int y2, const QString &backcolor)
+{
+    // 64-bit counters: a rectangle reaching INT_MAX must still end its loop.
+    const qint64 xlo = std::min(x1, x2);
+    const qint64 xhi = std::max(x1, x2);
+    const qint64 ylo = std::min(y1, y2);
+    const qint64 yhi = std::max(y1, y2);
+    for (qint64 x = xlo; x <= xhi; ++x)
+        for (qint64 y = ylo; y <= yhi; ++y)
+            setbackcolor(static_cast<int>(x), static_cast<int>(y), backcolor);
+}
+
+bool MapEngine::changesize(int top, int bottom, int left, int right)
+{
+    if ((top != 0 && bottom != 0) || (left != 0 && right != 0))
+        return false;
+    const qint64 newwidth = qint64(_width) + left + right;
+    const qint64 newheight = qint64(_height) + top + bottom;
+    if (newwidth < 1 || newheight < 1 || newwidth >= MAX_GRID_ENTRIES ||
+        newheight >= MAX_GRID_ENTRIES || (newwidth + 1) * (newheight + 1) > MAX_GRID_ENTRIES)
+        return false;
+    const qint64 newoffsetx = qint64(_offsetx) - qint64(_signx) * left;
+    const qint64 newoffsety = qint64(_offsety) - qint64(_signy) * top;
+    if (!fitsint(newoffsetx) || !fitsint(newoffsety))
+        return false;
+
+    const int w = static_cast<int>(newwidth);
+    const int h = static_cast<int>(newheight);
+    const int sx = std::max(-left, 0);
+    const int dx = std::max(left, 0);
+    const int sy = std::max(-top, 0);
+    const int dy = std::max(top, 0);
+    const int copyw = std::min(_width, w);
+    const int copyh = std::min(_height, h);
+
+    Grid data = initialdata(w + 1, h + 1);
+    for (int j = 0; j <= copyh; ++j)
+        for (int i = 0; i <= copyw; ++i)
+            data[(j + dy) * (w + 1) + i + dx] = edgeat(i + sx, j + sy);
+
+    // Walking the table rather than the grid finds the same notes, and drops
+    // those outside the copied range, including cells beyond the old grid.
+    QHash<QString, Note> notes;
+    for (auto it = _note.cbegin(); it != _note.cend(); ++it) {
+        const auto cell = keytocood(it.key());
+        if (!cell)
+            continue;
+        const qint64 i = qint64(cell->x()) - sx;
+        const qint64 j = qint64(cell->y()) - sy;
+        if (i < 0 || i > copyw || j < 0 || j > copyh)
+            continue;
+        notes.insert(coodtokey(static_cast<int>(i + dx), static_cast<int>(j + dy)), it.value());
+    }
+
+    _width = w;
+    _height = h;
+    _offsetx = static_cast<int>(newoffsetx);
+    _offsety = static_cast<int>(newoffsety);
+    _data = std::move(data);
+    _note = std::move(notes);
+    return true;
+}
+
+void MapEngine::assign(int width, int height, int signx, int signy, int offsetx, int offsety,
+                       Grid data, QHash<QString, Note> notes)
+{
+    _width = width;
+    _height = height;
+    _signx = signx;
+    _signy = signy;
+    _offsetx = offsetx;
+    _offsety = offsety;
+    Q_ASSERT(data.size() == qint64(width + 1) * (height + 1));
+    // A grid of the wrong size would let every later access run past its end.
+    if (data.size() != qint64(width + 1) * (height + 1))
+        initdata();
+    else
+        _data = std::move(data);
+    _note = std::move(notes);
+}
+
+namespace {
+std::unique_ptr<MapEngine> &mapholder()
+{
+    static std::unique_ptr<MapEngine> map;
+    return map;
+}
+} // namespace
+
+MapEngine *currentmap()
+{
+    return mapholder().get();
+}
+
+void setcurrentmap(std::unique_ptr<MapEngine> map)
+{
+    mapholder() = std::move(map);
+}
