@@ -1,0 +1,211 @@
+#include "mainwindow.h"
+
+#include "mainframe.h"
+#include "mapengine.h"
+#include "mapframe.h"
+#include "mapimages.h"
+#include "settings.h"
+#include "undomanager.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+
+#include <memory>
+
+MainWindow::MainWindow(const QString &mapfile)
+{
+    // The order matters: the canvas sizes itself from the tile set and the
+    // current map, and the first New must already reach the Undo and Redo items.
+    setundomanager(std::make_unique<UndoManager>());
+    setmapimages(std::make_unique<MapImages>(config().showwallmenustring()));
+    setmenu();
+    connect(undomanager(), &UndoManager::changed, this, &MainWindow::updateundostate);
+    new_();
+    if (!mapfile.isEmpty())
+        open(mapfile);
+
+    const QString latestversion;
+    mainframe = new MainFrame(this, latestversion);
+    mainframe->setObjectName(QStringLiteral("mainframe"));
+    setCentralWidget(mainframe);
+
+    statusbar = new QStatusBar(this);
+    statusbar->setObjectName(QStringLiteral("statusbar"));
+    statusbar->showMessage(QString());
+    setStatusBar(statusbar);
+
+    if (const auto size = config().windowsize())
+        resize(*size);
+}
+
+template <typename Slot>
+QAction *MainWindow::addaction(QMenu *menu, const char *name, const QString &text, Slot slot,
+                               QKeySequence::StandardKey key)
+{
+    auto *action = new QAction(text, this);
+    action->setObjectName(QLatin1String(name));
+    connect(action, &QAction::triggered, this, slot);
+    if (key != QKeySequence::UnknownKey)
+        action->setShortcuts(key);
+    menu->addAction(action);
+    return action;
+}
+
+void MainWindow::setmenu()
+{
+    QMenu *file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+    file->setObjectName(QStringLiteral("filemenu"));
+    addaction(file, "newact", QStringLiteral("新規(&N)"), &MainWindow::new_triggered,
+              QKeySequence::New);
+    addaction(file, "openact", QStringLiteral("開く(&O)..."), &MainWindow::open_triggered,
+              QKeySequence::Open);
+    addaction(file, "saveact", QStringLiteral("上書き保存(&S)"), &MainWindow::save_triggered,
+              QKeySequence::Save);
+    addaction(file, "saveasact", QStringLiteral("名前をつけて保存(&A)..."),
+              &MainWindow::saveas_triggered, QKeySequence::SaveAs);
+    addaction(file, "exitact", QStringLiteral("終了(&E)"), &MainWindow::exit_triggered,
+              QKeySequence::Quit);
+
+    QMenu *edit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
+    edit->setObjectName(QStringLiteral("editmenu"));
+    undoact = addaction(edit, "undoact", QStringLiteral("元に戻す(&U)"),
+                        &MainWindow::undo_triggered, QKeySequence::Undo);
+    redoact = addaction(edit, "redoact", QStringLiteral("やり直し(&R)"),
+                        &MainWindow::redo_triggered, QKeySequence::Redo);
+    edit->addSeparator();
+    addaction(edit, "setmapsizeact", QStringLiteral("マップのサイズ(&S)"),
+              &MainWindow::setmapsize_triggered);
+    addaction(edit, "setorigineact", QStringLiteral("座標設定(&O)"),
+              &MainWindow::setorigine_triggered);
+    QAction *wallmenustring =
+        addaction(edit, "togglewallmenustringact", QStringLiteral("壁メニューに文字を表示する(&W)"),
+                  &MainWindow::togglewallmenustring_triggered);
+    wallmenustring->setCheckable(true);
+    // setChecked emits toggled, not triggered: the slot does not run here.
+    wallmenustring->setChecked(config().showwallmenustring());
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
+    help->setObjectName(QStringLiteral("helpmenu"));
+    addaction(help, "tutorialact", QStringLiteral("ヘルプの表示(&H)"),
+              &MainWindow::tutorial_triggered, QKeySequence::HelpContents);
+    addaction(help, "projectact", QStringLiteral("プロジェクトのWebサイト(&W)"),
+              &MainWindow::project_triggered);
+    addaction(help, "aboutact", QStringLiteral("Karveloについて(&A)..."),
+              &MainWindow::about_triggered);
+}
+
+void MainWindow::setTitle(const QString &filename)
+{
+    setWindowTitle(getfilename(filename) + QStringLiteral(" - Karvelo"));
+}
+
+QString MainWindow::getfilename(const QString &filename)
+{
+    if (filename.isEmpty())
+        return QStringLiteral("無題");
+    QString path = filename;
+#ifdef Q_OS_WIN
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+#endif
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    int leadingdots = 0;
+    while (leadingdots < name.size() && name.at(leadingdots) == QLatin1Char('.'))
+        ++leadingdots;
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot >= leadingdots ? name.left(dot) : name;
+}
+
+void MainWindow::new_()
+{
+    setcurrentmap(std::make_unique<MapEngine>(20, 20, 1, -1, 0, 19));
+    undomanager()->init(currentmap()->savestring());
+    setTitle(QString());
+    // During start-up the panel does not exist yet.
+    if (mainframe)
+        mainframe->mapframe->repaint();
+}
+
+void MainWindow::open(const QString &path)
+{
+    Q_UNUSED(path)
+}
+
+bool MainWindow::confirmdiscarding()
+{
+    return true;
+}
+
+bool MainWindow::exit()
+{
+    if (!confirmdiscarding())
+        return false;
+    config().setwindowsize(size());
+    // The program ends all the same; the settings of this run are lost.
+    QString error;
+    if (!config().save(configfilename(), &error))
+        qWarning("%s", qUtf8Printable(error));
+    return true;
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (exit())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void MainWindow::exit_triggered()
+{
+    close();
+}
+
+void MainWindow::togglewallmenustring_triggered()
+{
+    // The tile set and the wall menus keep their texts until the next start.
+    config().setshowwallmenustring(!config().showwallmenustring());
+    QMessageBox::information(this, QStringLiteral("壁メニューに文字を表示する"),
+                             QStringLiteral("表示の切替は再起動後に有効になります。"),
+                             QMessageBox::Ok);
+}
+
+bool MainWindow::new_triggered()
+{
+    return false;
+}
+
+void MainWindow::open_triggered() {}
+
+bool MainWindow::save_triggered()
+{
+    return false;
+}
+
+bool MainWindow::saveas_triggered()
+{
+    return false;
+}
+
+void MainWindow::undo_triggered() {}
+
+void MainWindow::redo_triggered() {}
+
+void MainWindow::setmapsize_triggered() {}
+
+void MainWindow::setorigine_triggered() {}
+
+void MainWindow::tutorial_triggered() {}
+
+void MainWindow::project_triggered() {}
+
+void MainWindow::about_triggered() {}
+
+void MainWindow::updateundostate(bool canundo, bool canredo)
+{
+    Q_UNUSED(canundo)
+    Q_UNUSED(canredo)
+}

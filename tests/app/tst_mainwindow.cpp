@@ -1,0 +1,504 @@
+#include "colorbox.h"
+#include "mainframe.h"
+#include "mainwindow.h"
+#include "mapengine.h"
+#include "mapframe.h"
+#include "settings.h"
+#include "uifont.h"
+#include "undomanager.h"
+#include "version.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Waits for the next modal widget, hands it to check, then accepts it (or
+// closes it when it has no accept). Polls, so it works whichever event loop
+// the dialog runs in.
+void onnextmodal(std::function<void(QWidget *)> check, int triesleft = 200)
+{
+    QTimer::singleShot(10, [check, triesleft] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal) {
+            if (triesleft > 0)
+                onnextmodal(check, triesleft - 1);
+            return;
+        }
+        check(modal);
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->accept();
+        else
+            modal->close();
+    });
+}
+
+QStringList menutexts(const QMenu *menu)
+{
+    QStringList texts;
+    for (const QAction *action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("---") : action->text());
+    return texts;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void menubar();
+    void shortcuts_data();
+    void shortcuts();
+    void wallmenustringcheck_data();
+    void wallmenustringcheck();
+    void startsuntitledwithanewmap();
+    void statusbarisempty();
+    void windowsizefromsettings_data();
+    void windowsizefromsettings();
+    void getfilename_data();
+    void getfilename();
+    void panellayout_data();
+    void panellayout();
+    void panelinitialstate();
+    void togglewallmenustringtwice();
+    void closewritessettings_data();
+    void closewritessettings();
+    void failedsettingswritestillcloses();
+    void updatenotice_data();
+    void updatenotice();
+
+private:
+    std::unique_ptr<MainWindow> makewindow(const QByteArray &settings = QByteArray());
+    QString settingspath() const { return _dir->filePath(QStringLiteral("Karvelo.config")); }
+
+    std::unique_ptr<QTemporaryDir> _dir;
+};
+
+void TestMainWindow::init()
+{
+    _dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(_dir->isValid());
+    configfilename() = settingspath();
+    config().clear();
+}
+
+void TestMainWindow::cleanup()
+{
+    config().clear();
+    _dir.reset();
+}
+
+// The settings as start-up would have read them from the settings file.
+std::unique_ptr<MainWindow> TestMainWindow::makewindow(const QByteArray &settings)
+{
+    config().parse(settings);
+    return std::make_unique<MainWindow>();
+}
+
+void TestMainWindow::menubar()
+{
+    const auto window = makewindow();
+    const QList<QAction *> menus = window->menuBar()->actions();
+    QCOMPARE(menus.size(), 3);
+    QCOMPARE(menus.at(0)->text(), QStringLiteral("ファイル(&F)"));
+    QCOMPARE(menus.at(1)->text(), QStringLiteral("編集(&E)"));
+    QCOMPARE(menus.at(2)->text(), QStringLiteral("ヘルプ(&H)"));
+
+    QCOMPARE(menutexts(menus.at(0)->menu()),
+             QStringList({"新規(&N)", "開く(&O)...", "上書き保存(&S)", "名前をつけて保存(&A)...",
+                          "終了(&E)"}));
+    QCOMPARE(menutexts(menus.at(1)->menu()),
+             QStringList({"元に戻す(&U)", "やり直し(&R)", "---", "マップのサイズ(&S)",
+                          "座標設定(&O)", "壁メニューに文字を表示する(&W)"}));
+    QCOMPARE(
+        menutexts(menus.at(2)->menu()),
+        QStringList({"ヘルプの表示(&H)", "プロジェクトのWebサイト(&W)", "Karveloについて(&A)..."}));
+
+    QCOMPARE(window->undoact, window->findChild<QAction *>(QStringLiteral("undoact")));
+    QCOMPARE(window->redoact, window->findChild<QAction *>(QStringLiteral("redoact")));
+    QCOMPARE(window->undoact->text(), QStringLiteral("元に戻す(&U)"));
+    QCOMPARE(window->redoact->text(), QStringLiteral("やり直し(&R)"));
+    for (QAction *action : window->findChildren<QAction *>()) {
+        if (action->isSeparator() || action->menu())
+            continue;
+        QCOMPARE(action->parent(), window.get());
+        QCOMPARE(action->isCheckable(), action->objectName() == "togglewallmenustringact");
+    }
+}
+
+void TestMainWindow::shortcuts_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("key");
+
+    QTest::newRow("new") << "newact" << int(QKeySequence::New);
+    QTest::newRow("open") << "openact" << int(QKeySequence::Open);
+    QTest::newRow("save") << "saveact" << int(QKeySequence::Save);
+    QTest::newRow("save as") << "saveasact" << int(QKeySequence::SaveAs);
+    QTest::newRow("exit") << "exitact" << int(QKeySequence::Quit);
+    QTest::newRow("undo") << "undoact" << int(QKeySequence::Undo);
+    QTest::newRow("redo") << "redoact" << int(QKeySequence::Redo);
+    QTest::newRow("map size") << "setmapsizeact" << int(QKeySequence::UnknownKey);
+    QTest::newRow("origin") << "setorigineact" << int(QKeySequence::UnknownKey);
+    QTest::newRow("wall menu text") << "togglewallmenustringact" << int(QKeySequence::UnknownKey);
+    QTest::newRow("help") << "tutorialact" << int(QKeySequence::HelpContents);
+    QTest::newRow("website") << "projectact" << int(QKeySequence::UnknownKey);
+    QTest::newRow("about") << "aboutact" << int(QKeySequence::UnknownKey);
+}
+
+void TestMainWindow::shortcuts()
+{
+    QFETCH(QString, action);
+    QFETCH(int, key);
+    const auto window = makewindow();
+    const QAction *found = window->findChild<QAction *>(action);
+    QVERIFY(found);
+    QCOMPARE(found->shortcuts(), QKeySequence::keyBindings(QKeySequence::StandardKey(key)));
+}
+
+void TestMainWindow::wallmenustringcheck_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<bool>("checked");
+
+    QTest::newRow("absent") << QByteArray() << false;
+    QTest::newRow("false") << QByteArray("showWallMenuString: false\n") << false;
+    QTest::newRow("true") << QByteArray("showWallMenuString: true\n") << true;
+    QTest::newRow("top level is a list") << QByteArray("- showWallMenuString\n") << false;
+}
+
+void TestMainWindow::wallmenustringcheck()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(bool, checked);
+    const auto window = makewindow(settings);
+    const QAction *action = window->findChild<QAction *>(QStringLiteral("togglewallmenustringact"));
+    QVERIFY(action);
+    QCOMPARE(action->isChecked(), checked);
+    // Setting the mark ran nothing: the setting is as it was read.
+    QCOMPARE(config().showwallmenustring(), checked);
+}
+
+void TestMainWindow::startsuntitledwithanewmap()
+{
+    const auto window = makewindow();
+    QCOMPARE(window->windowTitle(), QStringLiteral("無題 - Karvelo"));
+    const MapEngine *map = currentmap();
+    QVERIFY(map);
+    QCOMPARE(map->width(), 20);
+    QCOMPARE(map->height(), 20);
+    QCOMPARE(map->signx(), 1);
+    QCOMPARE(map->signy(), -1);
+    QCOMPARE(map->offsetx(), 0);
+    QCOMPARE(map->offsety(), 19);
+    QVERIFY(map->filename.isEmpty());
+    QVERIFY(undomanager()->commited());
+    QVERIFY(!undomanager()->canundo());
+    QVERIFY(!undomanager()->canredo());
+}
+
+void TestMainWindow::statusbarisempty()
+{
+    const auto window = makewindow();
+    QVERIFY(window->statusbar);
+    QCOMPARE(window->statusBar(), window->statusbar);
+    QCOMPARE(window->statusbar->currentMessage(), QString());
+    QCOMPARE(window->centralWidget(), window->mainframe);
+}
+
+void TestMainWindow::windowsizefromsettings_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QSize>("expected");
+
+    QTest::newRow("given") << QByteArray("windowSize:\n  height: 480\n  width: 640\n")
+                           << QSize(640, 480);
+    QTest::newRow("absent") << QByteArray() << QSize();
+    QTest::newRow("width missing") << QByteArray("windowSize:\n  height: 480\n") << QSize();
+    QTest::newRow("not numbers") << QByteArray("windowSize:\n  height: tall\n  width: wide\n")
+                                 << QSize();
+}
+
+void TestMainWindow::windowsizefromsettings()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QSize, expected);
+    const QSize qtdefault = makewindow()->size();
+    const auto window = makewindow(settings);
+    QCOMPARE(window->size(), expected.isValid() ? expected : qtdefault);
+}
+
+void TestMainWindow::getfilename_data()
+{
+    QTest::addColumn<QString>("filename");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("no file") << QString() << "無題";
+    QTest::newRow("empty") << ""
+                           << "無題";
+    QTest::newRow("plain") << "/maps/dungeon.karvelo"
+                           << "dungeon";
+    QTest::newRow("no extension") << "/maps/dungeon"
+                                  << "dungeon";
+    QTest::newRow("two dots") << "/maps/b3f.old.karvelo"
+                              << "b3f.old";
+    QTest::newRow("leading dot only") << "/maps/.karvelo"
+                                      << ".karvelo";
+    QTest::newRow("leading dots, then extension") << "/maps/..map.karvelo"
+                                                  << "..map";
+    QTest::newRow("only dots") << "/maps/..."
+                               << "...";
+    QTest::newRow("trailing dot") << "/maps/map."
+                                  << "map";
+    QTest::newRow("dot in a directory") << "/maps.v2/dungeon"
+                                        << "dungeon";
+    QTest::newRow("relative, no directory") << "dungeon.karvelo"
+                                            << "dungeon";
+    QTest::newRow("japanese") << "/地図/地下一階.karvelo"
+                              << "地下一階";
+#ifdef Q_OS_WIN
+    QTest::newRow("backslashes") << "C:\\maps\\b1.karvelo"
+                                 << "b1";
+    QTest::newRow("mixed separators") << "C:\\maps/sub\\b1.old.karvelo"
+                                      << "b1.old";
+#else
+    // A backslash is an ordinary character in a file name here.
+    QTest::newRow("backslash is no separator") << "/maps/a\\b.karvelo"
+                                               << "a\\b";
+#endif
+}
+
+void TestMainWindow::getfilename()
+{
+    QFETCH(QString, filename);
+    QFETCH(QString, expected);
+    QCOMPARE(MainWindow::getfilename(filename), expected);
+
+    const auto window = makewindow();
+    window->setTitle(filename);
+    QCOMPARE(window->windowTitle(), expected + QStringLiteral(" - Karvelo"));
+}
+
+void TestMainWindow::panellayout_data()
+{
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("rowspan");
+    QTest::addColumn<int>("columnspan");
+
+    QTest::newRow("canvas") << "scrollarea" << 0 << 0 << 1 << 3;
+    QTest::newRow("detail") << "detail" << 1 << 0 << 4 << 1;
+    QTest::newRow("box") << "boxdrawbutton" << 1 << 1 << 1 << 2;
+    QTest::newRow("footprint") << "growdrawbutton" << 2 << 1 << 1 << 2;
+    QTest::newRow("background") << "backcolorbutton" << 3 << 1 << 1 << 2;
+    QTest::newRow("set colour") << "setbackcolorbutton" << 4 << 1 << 1 << 1;
+    QTest::newRow("swatch") << "backcolorbox" << 4 << 2 << 1 << 1;
+}
+
+void TestMainWindow::panellayout()
+{
+    QFETCH(QString, widget);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(int, rowspan);
+    QFETCH(int, columnspan);
+
+    const auto window = makewindow();
+    auto *grid = qobject_cast<QGridLayout *>(window->mainframe->layout());
+    QVERIFY(grid);
+    QCOMPARE(grid->count(), 7);
+    QWidget *w = window->mainframe->findChild<QWidget *>(widget);
+    QVERIFY(w);
+    const int index = grid->indexOf(w);
+    QVERIFY(index >= 0);
+    int r, c, rs, cs;
+    grid->getItemPosition(index, &r, &c, &rs, &cs);
+    QCOMPARE(QList<int>({r, c, rs, cs}), QList<int>({row, column, rowspan, columnspan}));
+}
+
+void TestMainWindow::panelinitialstate()
+{
+    const auto window = makewindow();
+    const MainFrame *panel = window->mainframe;
+    QVERIFY(panel);
+
+    QCOMPARE(panel->font().family(), defaultfontname);
+    QCOMPARE(panel->font().pointSize(), 9);
+    QCOMPARE(panel->mapframe->font().family(), defaultfontname);
+
+    const auto *scroll = panel->findChild<QScrollArea *>(QStringLiteral("scrollarea"));
+    QVERIFY(scroll);
+    QCOMPARE(scroll->widget(), panel->mapframe);
+    QVERIFY(!scroll->widgetResizable());
+
+    QCOMPARE(panel->detail->text(), QString());
+    QCOMPARE(panel->detail->alignment(), Qt::AlignTop | Qt::AlignLeft);
+    QCOMPARE(panel->detail->minimumHeight(), 100);
+    QCOMPARE(panel->detail->maximumHeight(), 100);
+
+    QCOMPARE(panel->boxdrawbutton->text(), QStringLiteral("ボックス形式で壁を描画(&B)"));
+    QCOMPARE(panel->growdrawbutton->text(), QStringLiteral("足跡形式で壁を描画(&G)"));
+    QCOMPARE(panel->backcolorbutton->text(), QStringLiteral("背景色(&C)"));
+    QCOMPARE(panel->setbackcolorbutton->text(), QStringLiteral("背景色を設定(&S)..."));
+    QVERIFY(panel->boxdrawbutton->isChecked());
+    QVERIFY(!panel->growdrawbutton->isChecked());
+    QVERIFY(!panel->backcolorbutton->isChecked());
+
+    // The modes exclude each other.
+    panel->backcolorbutton->click();
+    QVERIFY(panel->backcolorbutton->isChecked());
+    QVERIFY(!panel->boxdrawbutton->isChecked());
+
+    QCOMPARE(panel->backcolorbox->color, QColor(Qt::white));
+    QCOMPARE(panel->backcolorbox->minimumSize(), QSize(30, 30));
+    for (const QWidget *w : std::initializer_list<const QWidget *>{
+             panel->boxdrawbutton, panel->growdrawbutton, panel->backcolorbutton,
+             panel->setbackcolorbutton, panel->backcolorbox})
+        QCOMPARE(w->sizePolicy(), QSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed));
+
+    QVERIFY(!panel->update);
+    QVERIFY(!panel->findChild<QLabel *>(QStringLiteral("update")));
+}
+
+void TestMainWindow::togglewallmenustringtwice()
+{
+    const auto window = makewindow(QByteArray("showWallMenuString: false\n"));
+    QAction *action = window->findChild<QAction *>(QStringLiteral("togglewallmenustringact"));
+    QVERIFY(action);
+
+    int shown = 0;
+    const auto check = [&shown](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QVERIFY(box);
+        QCOMPARE(box->windowTitle(), QStringLiteral("壁メニューに文字を表示する"));
+        QCOMPARE(box->text(), QStringLiteral("表示の切替は再起動後に有効になります。"));
+        QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+        ++shown;
+    };
+
+    onnextmodal(check);
+    action->trigger();
+    QCOMPARE(shown, 1);
+    QVERIFY(config().showwallmenustring());
+    QVERIFY(action->isChecked());
+
+    onnextmodal(check);
+    action->trigger();
+    QCOMPARE(shown, 2);
+    QVERIFY(!config().showwallmenustring());
+    QVERIFY(!action->isChecked());
+}
+
+void TestMainWindow::closewritessettings_data()
+{
+    QTest::addColumn<bool>("throughexititem");
+    QTest::newRow("window closed") << false;
+    QTest::newRow("exit item") << true;
+}
+
+void TestMainWindow::closewritessettings()
+{
+    QFETCH(bool, throughexititem);
+    const auto window = makewindow(QByteArray("someFutureKey:\n  nested: [1, 2]\n"
+                                              "projectUrl: https://example.net/k/\n"
+                                              "windowSize:\n  height: 300\n  width: 400\n"));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->resize(523, 377);
+    QCOMPARE(window->size(), QSize(523, 377));
+
+    if (throughexititem)
+        window->findChild<QAction *>(QStringLiteral("exitact"))->trigger();
+    else
+        QVERIFY(window->close());
+    QVERIFY(!window->isVisible());
+
+    QVERIFY(QFile::exists(settingspath()));
+    Settings written;
+    written.load(settingspath());
+    QCOMPARE(written.windowsize(), std::optional<QSize>(QSize(523, 377)));
+    QCOMPARE(written.text(QStringLiteral("projectUrl"), QString()),
+             QStringLiteral("https://example.net/k/"));
+    const YamlNode::Ptr future = written.root()->get(QStringLiteral("someFutureKey"));
+    QVERIFY(future && future->ismapping());
+    const YamlNode::Ptr nested = future->get(QStringLiteral("nested"));
+    QVERIFY(nested && nested->issequence());
+    QCOMPARE(nested->items.size(), 2);
+}
+
+void TestMainWindow::failedsettingswritestillcloses()
+{
+    const auto window = makewindow();
+    configfilename() = _dir->filePath(QStringLiteral("missing/dir/Karvelo.config"));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Karvelo\\.config")));
+    QVERIFY(window->close());
+    QVERIFY(!window->isVisible());
+    QVERIFY(!QFile::exists(configfilename()));
+}
+
+void TestMainWindow::updatenotice_data()
+{
+    QTest::addColumn<QString>("latestversion");
+    QTest::addColumn<bool>("shown");
+
+    QTest::newRow("no lookup") << QString() << false;
+    QTest::newRow("same version") << projectversion << false;
+    QTest::newRow("newer") << "1.3.0" << true;
+    QTest::newRow("older") << "1.0.0" << true;
+    QTest::newRow("same, written differently") << "1.2.1.0" << true;
+}
+
+void TestMainWindow::updatenotice()
+{
+    QFETCH(QString, latestversion);
+    QFETCH(bool, shown);
+    // The window makes the tile set and the map the canvas needs.
+    const auto window = makewindow();
+    MainFrame panel(nullptr, latestversion);
+    auto *grid = qobject_cast<QGridLayout *>(panel.layout());
+    QVERIFY(grid);
+
+    if (!shown) {
+        QVERIFY(!panel.update);
+        QVERIFY(!panel.findChild<QLabel *>(QStringLiteral("update")));
+        QCOMPARE(grid->count(), 7);
+        QCOMPARE(grid->rowCount(), 5);
+        return;
+    }
+    QVERIFY(panel.update);
+    QCOMPARE(panel.update->text(),
+             QStringLiteral("<a href='%1'>最新のKarvelo(%2)がダウンロードできます。</a>")
+                 .arg(projecturl(), latestversion));
+    QCOMPARE(panel.update->alignment(), Qt::AlignTop | Qt::AlignLeft);
+    QVERIFY(panel.update->openExternalLinks());
+    int r, c, rs, cs;
+    grid->getItemPosition(grid->indexOf(panel.update), &r, &c, &rs, &cs);
+    QCOMPARE(QList<int>({r, c, rs, cs}), QList<int>({5, 0, 1, 3}));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
