@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QFrame>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+class QPainter;
+
+// The canvas: paints the current map from the tile set (backgrounds, the
+// empty grid, walls and marks, then the drag rectangle) and reports pointer
+// gestures in world cells. Vertical grid line i lies on column
+// marginx() + i * pitchx(), horizontal grid line j on row marginy() + j * pitchy().
+class MapFrame : public QFrame
+{
+    Q_OBJECT
+
+public:
+    // The tile set and the current map must exist.
+    explicit MapFrame(QWidget *parent = nullptr);
+
+    // Origin mode: every release is reported as a click and no drag
+    // rectangle is drawn. Switched by the origin procedure.
+    bool setoriginemode = false;
+
+    // Geometry in canvas pixels, from the tile set's metrics.
+    int pitchx() const;
+    int pitchy() const;
+    int marginx() const;
+    int marginy() const;
+    // The cell under a canvas position, rounded towards minus infinity and
+    // not clamped: left of grid line 0 is column -1, right of line M column M.
+    QPoint cellat(const QPoint &pos) const;
+    // The pixels of cell (x, y), without the grid line on its right and bottom.
+    QRect cellrect(int x, int y) const;
+
+    // The size that holds the current map with its margins.
+    QSize mapsize() const;
+    // Resizes the canvas to mapsize() when it differs. Painting does this as
+    // well; calling it before a repaint spares the paint after the resize.
+    void updatesize();
+
+    QSize sizeHint() const override;
+
+signals:
+    void mouse_moved(int x, int y, int buttons);
+    void mouse_released(int x, int y, QString direction);
+    void mouse_drag_released(int x1, int y1, int x2, int y2, int eraseonly);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void paintbackgrounds(QPainter &painter, const QRect &area);
+    void paintgrid(QPainter &painter, const QRect &area);
+    void paintwallsandmarks(QPainter &painter, const QRect &area);
+    void paintdragrect(QPainter &painter);
+
+    // The gesture in progress; NoButton while there is none.
+    Qt::MouseButtons _pressedbutton = Qt::NoButton;
+    // Cell, canvas pixel and position of the press.
+    int _x1 = 0;
+    int _y1 = 0;
+    int _px1 = 0;
+    int _py1 = 0;
+    QPoint _pos1;
+    // Cell and canvas pixel of the last press or move.
+    int _x2 = 0;
+    int _y2 = 0;
+    int _px2 = 0;
+    int _py2 = 0;
+    // The gesture has moved the drag distance; stays set until the release.
+    bool _dragging = false;
+};
