@@ -1,0 +1,309 @@
+#include "mapengine.h"
+
+#include <QtTest>
+
+#include <limits>
+
+class TestMapEngine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void newmapcoordinates();
+    void rebasedcoordinates();
+    void notedefaults();
+    void notesetterskeepotherfields();
+    void notesurvivesrebasing();
+    void escaperoundtrip_data();
+    void escaperoundtrip();
+    void escapedform_data();
+    void escapedform();
+    void unescapeforeignbackslash_data();
+    void unescapeforeignbackslash();
+    void coodtokey_data();
+    void coodtokey();
+    void badkeys_data();
+    void badkeys();
+    void gridsize();
+    void edgesinsidegrid();
+    void dataoutsidegrid_data();
+    void dataoutsidegrid();
+    void absurdsizeneverrunspastgrid();
+    void holder();
+};
+
+static MapEngine newmap()
+{
+    return MapEngine(20, 20, 1, -1, 0, 19);
+}
+
+void TestMapEngine::newmapcoordinates()
+{
+    const MapEngine map = newmap();
+    QCOMPARE(map.width(), 20);
+    QCOMPARE(map.height(), 20);
+    QCOMPARE(map.viewx(0), 0);
+    QCOMPARE(map.viewy(0), 19);
+    QCOMPARE(map.viewy(19), 0);
+    QCOMPARE(map.worldy(0), 19);
+    QCOMPARE(map.worldx(7), 7);
+    QVERIFY(map.filename.isNull());
+    QVERIFY(map.notes().isEmpty());
+}
+
+void TestMapEngine::rebasedcoordinates()
+{
+    MapEngine map = newmap();
+    map.setsign(-1, 1);
+    map.setoffset(5, 0);
+    QCOMPARE(map.viewx(2), 3);
+    QCOMPARE(map.worldx(3), 2);
+    QCOMPARE(map.viewy(4), 4);
+    QCOMPARE(map.worldy(4), 4);
+    // Coordinates outside the map convert like any other.
+    QCOMPARE(map.viewx(-3), 8);
+    QCOMPARE(map.worldx(8), -3);
+}
+
+void TestMapEngine::notedefaults()
+{
+    const MapEngine map = newmap();
+    QCOMPARE(map.getmark(3, 4), QString());
+    QCOMPARE(map.getdetail(3, 4), QString());
+    QCOMPARE(map.getforecolor(3, 4), QStringLiteral("#000000"));
+    QCOMPARE(map.getbackcolor(3, 4), QString());
+    QCOMPARE(map.getnote(3, 4), Note());
+    QVERIFY(map.notes().isEmpty());
+}
+
+void TestMapEngine::notesetterskeepotherfields()
+{
+    MapEngine map = newmap();
+    map.setforecolor(1, 2, QStringLiteral("#ff0000"));
+    QCOMPARE(map.notes().size(), 1);
+    const Note fore = map.notes().value(QStringLiteral("+0001_+0002"));
+    QCOMPARE(fore.forecolor, QStringLiteral("#ff0000"));
+    QCOMPARE(fore.mark, QString());
+    QCOMPARE(fore.detail, QString());
+    QCOMPARE(fore.backcolor, QString());
+
+    map.setbackcolor(5, 6, QStringLiteral("#00ff00"));
+    map.setmark(5, 6, QStringLiteral("S"));
+    map.setdetail(5, 6, QStringLiteral("a\nb"));
+    QCOMPARE(map.getbackcolor(5, 6), QStringLiteral("#00ff00"));
+    QCOMPARE(map.getmark(5, 6), QStringLiteral("S"));
+    QCOMPARE(map.getforecolor(5, 6), QStringLiteral("#000000"));
+    QCOMPARE(map.getnote(5, 6).detail, QStringLiteral("a\\nb"));
+
+    // Clearing the background keeps the entry and the rest of the note.
+    map.setbackcolor(5, 6, QString());
+    QCOMPARE(map.getmark(5, 6), QStringLiteral("S"));
+    QCOMPARE(map.notes().size(), 2);
+
+    // Cells outside the grid take notes too.
+    map.setmark(-1, 25, QStringLiteral("X"));
+    QCOMPARE(map.getmark(-1, 25), QStringLiteral("X"));
+    QVERIFY(map.notes().contains(QStringLiteral("-0001_+0025")));
+}
+
+void TestMapEngine::notesurvivesrebasing()
+{
+    MapEngine map = newmap();
+    map.setmark(2, 3, QStringLiteral("A"));
+    map.setsign(-1, 1);
+    map.setoffset(7, -4);
+    QCOMPARE(map.getmark(2, 3), QStringLiteral("A"));
+    QCOMPARE(map.getmark(map.worldx(map.viewx(2)), map.worldy(map.viewy(3))), QStringLiteral("A"));
+}
+
+void TestMapEngine::escaperoundtrip_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("two lines") << QStringLiteral("first\nsecond");
+    QTest::newRow("backslash n as two characters") << QStringLiteral("C:\\new");
+    QTest::newRow("trailing backslash") << QStringLiteral("end\\");
+    QTest::newRow("escaped-looking text") << QStringLiteral("\\\\n\\n\n\\");
+    QTest::newRow("blank lines") << QStringLiteral("\n\n");
+    QTest::newRow("non-ASCII") << QStringLiteral("宝箱\n→");
+}
+
+void TestMapEngine::escaperoundtrip()
+{
+    QFETCH(QString, text);
+    QCOMPARE(MapEngine::unescape(MapEngine::escape(text)), text);
+    QVERIFY(!MapEngine::escape(text).contains(QLatin1Char('\n')));
+
+    MapEngine map = newmap();
+    map.setdetail(0, 0, text);
+    QCOMPARE(map.getdetail(0, 0), text);
+    map.setmark(0, 0, text);
+    QCOMPARE(map.getmark(0, 0), text);
+}
+
+void TestMapEngine::escapedform_data()
+{
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<QString>("escaped");
+    QTest::newRow("line break") << QStringLiteral("a\nb") << QStringLiteral("a\\nb");
+    QTest::newRow("backslash") << QStringLiteral("a\\b") << QStringLiteral("a\\\\b");
+    QTest::newRow("backslash n") << QStringLiteral("\\n") << QStringLiteral("\\\\n");
+    QTest::newRow("backslash then break") << QStringLiteral("\\\n") << QStringLiteral("\\\\\\n");
+}
+
+void TestMapEngine::escapedform()
+{
+    QFETCH(QString, plain);
+    QFETCH(QString, escaped);
+    QCOMPARE(MapEngine::escape(plain), escaped);
+    QCOMPARE(MapEngine::unescape(escaped), plain);
+}
+
+// Texts from a hand-edited file may hold backslashes escape never writes.
+void TestMapEngine::unescapeforeignbackslash_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("backslash and letter") << QStringLiteral("a\\qb") << QStringLiteral("a\\qb");
+    QTest::newRow("lone trailing backslash") << QStringLiteral("a\\") << QStringLiteral("a\\");
+    QTest::newRow("three backslashes") << QStringLiteral("\\\\\\") << QStringLiteral("\\\\");
+    QTest::newRow("backslash capital N") << QStringLiteral("\\N") << QStringLiteral("\\N");
+}
+
+void TestMapEngine::unescapeforeignbackslash()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QCOMPARE(MapEngine::unescape(stored), shown);
+}
+
+void TestMapEngine::coodtokey_data()
+{
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("origin row") << 0 << 19 << QStringLiteral("+0000_+0019");
+    QTest::newRow("negative x") << -3 << 7 << QStringLiteral("-0003_+0007");
+    QTest::newRow("five digits") << 12345 << -1 << QStringLiteral("+12345_-0001");
+    QTest::newRow("int limits") << std::numeric_limits<int>::min()
+                                << std::numeric_limits<int>::max()
+                                << QStringLiteral("-2147483648_+2147483647");
+}
+
+void TestMapEngine::coodtokey()
+{
+    QFETCH(int, x);
+    QFETCH(int, y);
+    QFETCH(QString, key);
+    QCOMPARE(MapEngine::coodtokey(x, y), key);
+    const auto cell = MapEngine::keytocood(key);
+    QVERIFY(cell.has_value());
+    QCOMPARE(*cell, QPoint(x, y));
+}
+
+void TestMapEngine::badkeys_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("no underscore") << QStringLiteral("+0001+0002");
+    QTest::newRow("two underscores") << QStringLiteral("+0001_+0002_+0003");
+    QTest::newRow("empty x") << QStringLiteral("_+0002");
+    QTest::newRow("empty y") << QStringLiteral("+0001_");
+    QTest::newRow("sign only") << QStringLiteral("+_-");
+    QTest::newRow("double sign") << QStringLiteral("--001_+0002");
+    QTest::newRow("space") << QStringLiteral(" +0001_+0002");
+    QTest::newRow("hex") << QStringLiteral("0x1_+0002");
+    QTest::newRow("letters") << QStringLiteral("abc_def");
+    QTest::newRow("too large") << QStringLiteral("+2147483648_+0000");
+    QTest::newRow("too small") << QStringLiteral("+0000_-2147483649");
+    QTest::newRow("far too large") << QStringLiteral("+99999999999999999999999_+0000");
+}
+
+void TestMapEngine::badkeys()
+{
+    QFETCH(QString, key);
+    QVERIFY(!MapEngine::keytocood(key).has_value());
+}
+
+void TestMapEngine::gridsize()
+{
+    const MapEngine map(3, 2, 1, -1, 0, 1);
+    QCOMPARE(map.data().size(), 4 * 3);
+    for (const MapEngine::Edge &e : map.data())
+        QCOMPARE(e, MapEngine::Edge());
+    QCOMPARE(MapEngine::initialdata(4, 3).size(), 12);
+}
+
+void TestMapEngine::dataoutsidegrid_data()
+{
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    QTest::addColumn<QChar>("direction");
+    QTest::addColumn<int>("value");
+    QTest::newRow("left of grid") << -1 << 0 << QChar('h') << 1;
+    QTest::newRow("above grid") << 0 << -1 << QChar('v') << 1;
+    QTest::newRow("right of grid") << 4 << 0 << QChar('v') << 1;
+    QTest::newRow("below grid") << 0 << 3 << QChar('h') << 1;
+    QTest::newRow("far away") << std::numeric_limits<int>::max() << std::numeric_limits<int>::min()
+                              << QChar('h') << 1;
+    QTest::newRow("unknown direction") << 1 << 1 << QChar('c') << 1;
+    QTest::newRow("code too large") << 1 << 1 << QChar('h') << 10;
+    QTest::newRow("negative code") << 1 << 1 << QChar('v') << -1;
+}
+
+void TestMapEngine::dataoutsidegrid()
+{
+    QFETCH(int, x);
+    QFETCH(int, y);
+    QFETCH(QChar, direction);
+    QFETCH(int, value);
+    MapEngine map(3, 2, 1, -1, 0, 1);
+    const MapEngine::Grid before = map.data();
+    QVERIFY(!map.setdata(x, y, direction, value));
+    QCOMPARE(map.data(), before);
+    QCOMPARE(map.getdata(x, y, direction), 0);
+}
+
+void TestMapEngine::absurdsizeneverrunspastgrid()
+{
+    // No grid of this size can exist; the map must refuse access, not crash.
+    MapEngine map(std::numeric_limits<int>::max(), 2, 1, 1, 0, 0);
+    QVERIFY(!map.setdata(5, 1, QLatin1Char('h'), 1));
+    QCOMPARE(map.getdata(5, 1, QLatin1Char('h')), 0);
+}
+
+void TestMapEngine::holder()
+{
+    setcurrentmap(std::make_unique<MapEngine>(4, 5, 1, -1, 0, 4));
+    MapEngine *first = currentmap();
+    QVERIFY(first);
+    QCOMPARE(first->width(), 4);
+    setcurrentmap(std::make_unique<MapEngine>(20, 20, 1, -1, 0, 19));
+    QCOMPARE(currentmap()->width(), 20);
+    setcurrentmap(nullptr);
+    QVERIFY(!currentmap());
+}
+
+void TestMapEngine::edgesinsidegrid()
+{
+    MapEngine map(3, 2, 1, -1, 0, 1);
+    // The corners of the edge grid, the extra column and row included.
+    QVERIFY(map.setdata(0, 0, QLatin1Char('h'), 9));
+    QVERIFY(map.setdata(3, 0, QLatin1Char('v'), 5));
+    QVERIFY(map.setdata(2, 2, QLatin1Char('h'), 7));
+    QVERIFY(map.setdata(3, 2, QLatin1Char('h'), 3));
+    QCOMPARE(map.getdata(0, 0, QLatin1Char('h')), 9);
+    QCOMPARE(map.getdata(0, 0, QLatin1Char('v')), 0);
+    QCOMPARE(map.getdata(3, 0, QLatin1Char('v')), 5);
+    QCOMPARE(map.getdata(2, 2, QLatin1Char('h')), 7);
+    QCOMPARE(map.getdata(3, 2, QLatin1Char('h')), 3);
+    QVERIFY(map.setdata(0, 0, QLatin1Char('h'), 0));
+    QCOMPARE(map.getdata(0, 0, QLatin1Char('h')), 0);
+    int nonzero = 0;
+    for (const MapEngine::Edge &e : map.data())
+        nonzero += (e.h != 0) + (e.v != 0);
+    QCOMPARE(nonzero, 3);
+}
+
+QTEST_GUILESS_MAIN(TestMapEngine)
+#include "tst_mapengine.moc"
