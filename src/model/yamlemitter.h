@@ -53,6 +53,7 @@ private:
     yaml_emitter_t _emitter;
     QByteArray _output;
     QString _error;
+    bool _initialized = false;
     bool _failed = false;
     bool _finished = false;
 };
