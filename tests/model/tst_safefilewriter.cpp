@@ -1,0 +1,138 @@
+#include "safefilewriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "(unreadable)";
+    return file.readAll();
+}
+
+// Lowers this process's file size limit for one scope. Writing past it fails
+// with EFBIG once SIGXFSZ no longer kills the process.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        _oldhandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &_old);
+        rlimit lowered = _old;
+        lowered.rlim_cur = bytes;
+        _ok = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &_old);
+        std::signal(SIGXFSZ, _oldhandler);
+    }
+    bool ok() const { return _ok; }
+
+private:
+    rlimit _old{};
+    void (*_oldhandler)(int) = nullptr;
+    bool _ok = false;
+};
+
+} // namespace
+
+class TestSafeFileWriter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void replaces();
+    void createsnew();
+    void missingdirectory();
+    void targetisdirectory();
+    void shortwritekeepsoldfile_data();
+    void shortwritekeepsoldfile();
+};
+
+void TestSafeFileWriter::replaces()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.txt");
+    QVERIFY(SafeFileWriter::write(path, "first version, longer than the next\n"));
+    QString error;
+    QVERIFY(SafeFileWriter::write(path, "second\n", &error));
+    QVERIFY(error.isEmpty());
+    QCOMPARE(contents(path), QByteArray("second\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"a.txt"});
+}
+
+void TestSafeFileWriter::createsnew()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("empty.txt");
+    QVERIFY(SafeFileWriter::write(path, QByteArray()));
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(contents(path), QByteArray());
+}
+
+void TestSafeFileWriter::missingdirectory()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("nowhere/a.txt");
+    QString error;
+    QVERIFY(!SafeFileWriter::write(path, "text", &error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("がありません")), qPrintable(error));
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestSafeFileWriter::targetisdirectory()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("sub"));
+    QString error;
+    QVERIFY(!SafeFileWriter::write(dir.filePath("sub"), "text", &error));
+    QVERIFY2(error.contains(QStringLiteral("「")), qPrintable(error));
+    QVERIFY(QFileInfo(dir.filePath("sub")).isDir());
+}
+
+void TestSafeFileWriter::shortwritekeepsoldfile_data()
+{
+    // Qt buffers small writes and hands large ones straight to the file: a
+    // short write shows up in flush() for the one and in write() for the other.
+    QTest::addColumn<int>("size");
+    QTest::newRow("buffered") << 4000;
+    QTest::newRow("direct") << 200000;
+}
+
+void TestSafeFileWriter::shortwritekeepsoldfile()
+{
+    QFETCH(int, size);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.txt");
+    const QByteArray old = "the old content\nmust survive\n";
+    QVERIFY(SafeFileWriter::write(path, old));
+
+    QByteArray content(size, 'x');
+    QString error;
+    bool written = true;
+    {
+        FileSizeLimit limit(1024);
+        QVERIFY(limit.ok());
+        written = SafeFileWriter::write(path, content, &error);
+    }
+    QVERIFY(!written);
+    QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("途中までしか書けませんでした")), qPrintable(error));
+    QCOMPARE(contents(path), old);
+    // The temporary file is gone too.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"settings.txt"});
+}
+
+QTEST_GUILESS_MAIN(TestSafeFileWriter)
+#include "tst_safefilewriter.moc"
