@@ -80,12 +80,12 @@ private:
     bool readnote(const QString &key, const YamlNode &value, Note *note);
 };
 
-// Where a node stands in the text, for the message.
+// Where a node stands in the text, as the YAML reader's own messages say it.
 QString place(const YamlNode *node)
 {
     if (!node || node->line <= 0)
         return QString();
-    return QStringLiteral(" (%1 行 %2 列)").arg(node->line).arg(node->column);
+    return QStringLiteral("%1 行 %2 列: ").arg(node->line).arg(node->column);
 }
 
 bool istext(const YamlNode &node)
@@ -95,7 +95,7 @@ bool istext(const YamlNode &node)
 
 bool DocumentReader::fail(const YamlNode *node, const QString &message)
 {
-    error = message + place(node);
+    error = place(node) + message;
     return false;
 }
 
@@ -232,13 +232,14 @@ bool DocumentReader::readrows(const YamlNode &map)
     static const LetterTable vletters = lettertable(MapEngine::vwall);
     data = MapEngine::initialdata(width + 1, height + 1);
     MapEngine::Edge *entries = data.data();
+    // The row and the column name the place; a text position would only
+    // confuse, as a long row may be folded over several lines.
     const auto badletter = [this, &map](int row, int pos) {
         const QString &text = map.items.at(row)->value;
-        return fail(map.items.at(row).get(),
-                    QStringLiteral("map の %1 行目 %2 文字目: 壁の文字 '%3' は使えません")
-                        .arg(row + 1)
-                        .arg(pos + 1)
-                        .arg(shownchar(text, pos)));
+        return fail(nullptr, QStringLiteral("map の %1 行目 %2 文字目: 壁の文字 '%3' は使えません")
+                                 .arg(row + 1)
+                                 .arg(pos + 1)
+                                 .arg(shownchar(text, pos)));
     };
     for (int row = 0; row <= 2 * height; ++row) {
         const QChar *text = map.items.at(row)->value.constData();
