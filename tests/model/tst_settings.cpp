@@ -1,0 +1,259 @@
+#include "settings.h"
+
+#include "yamlreader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+bool writefile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QByteArray readfile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+} // namespace
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writtenform();
+    void roundtripkeepsunknownkeys();
+    void asciionly();
+    void unusablefiles_data();
+    void unusablefiles();
+    void wrongtypes_data();
+    void wrongtypes();
+    void customcolorreadsintegerslots();
+    void setcustomcolorreplaceswholeentry();
+    void textandboolean();
+    void filemissingandsave();
+    void savefailurekeepsfile();
+};
+
+void TestSettings::writtenform()
+{
+    Settings settings;
+    QCOMPARE(settings.serialize(), QByteArray("{}\n"));
+    settings.setwindowsize(QSize(800, 600));
+    settings.setshowwallmenustring(true);
+    settings.setcustomcolor({{10, "#00ff00"}, {2, "#FF0000"}, {0, "#000000"}});
+    QCOMPARE(settings.serialize(), QByteArray("customColor:\n"
+                                              "  0: '#000000'\n"
+                                              "  2: '#FF0000'\n"
+                                              "  10: '#00ff00'\n"
+                                              "showWallMenuString: true\n"
+                                              "windowSize:\n"
+                                              "  height: 600\n"
+                                              "  width: 800\n"));
+    settings.setshowwallmenustring(false);
+    QVERIFY(settings.serialize().contains("\nshowWallMenuString: false\n"));
+}
+
+void TestSettings::roundtripkeepsunknownkeys()
+{
+    const QByteArray text = "zeta: {list: [1, 'two', {deep: yes}], when: 2020-01-01}\n"
+                            "windowSize: {width: 640, height: 0x1E0}\n"
+                            "alpha: 'it''s'\n"
+                            "showWallMenuString: Yes\n"
+                            "projectUrl: https://example.org/\n";
+    Settings settings;
+    settings.parse(text);
+    QCOMPARE(settings.windowsize(), std::optional<QSize>(QSize(640, 480)));
+    QVERIFY(settings.showwallmenustring());
+    settings.setwindowsize(QSize(1024, 768));
+
+    const QByteArray expected = "alpha: 'it''s'\n"
+                                "projectUrl: https://example.org/\n"
+                                "showWallMenuString: true\n"
+                                "windowSize:\n"
+                                "  height: 768\n"
+                                "  width: 1024\n"
+                                "zeta:\n"
+                                "  list:\n"
+                                "  - 1\n"
+                                "  - 'two'\n"
+                                "  - deep: yes\n"
+                                "  when: 2020-01-01\n";
+    QCOMPARE(settings.serialize(), expected);
+
+    // What was written reads back to the same settings and the same text.
+    Settings again;
+    again.parse(expected);
+    QCOMPARE(again.serialize(), expected);
+    QCOMPARE(again.windowsize(), std::optional<QSize>(QSize(1024, 768)));
+}
+
+void TestSettings::asciionly()
+{
+    Settings settings;
+    settings.parse("name: 日本語 text\n");
+    settings.setcustomcolor({{0, "#ffcc00"}, {1, "é"}});
+    const QByteArray text = settings.serialize();
+    QCOMPARE(text, QByteArray("customColor:\n"
+                              "  0: '#ffcc00'\n"
+                              "  1: \"\\xE9\"\n"
+                              "name: \"\\u65E5\\u672C\\u8A9E text\"\n"));
+    for (const char c : text)
+        QVERIFY(uchar(c) < 0x80);
+    Settings again;
+    again.parse(text);
+    QCOMPARE(again.text("name", QString()), QStringLiteral("日本語 text"));
+    QCOMPARE(again.customcolor().value(1), QStringLiteral("é"));
+}
+
+void TestSettings::unusablefiles_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("only a comment") << QByteArray("# nothing here\n");
+    QTest::newRow("list") << QByteArray("- showWallMenuString\n- true\n");
+    QTest::newRow("scalar") << QByteArray("showWallMenuString\n");
+    QTest::newRow("invalid yaml") << QByteArray("showWallMenuString: true\n  windowSize: [\n");
+    QTest::newRow("two documents") << QByteArray("showWallMenuString: true\n---\na: 1\n");
+    QTest::newRow("application tag") << QByteArray("showWallMenuString: true\n"
+                                                   "x: !!python/object:os.system {}\n");
+    QTest::newRow("local tag") << QByteArray("showWallMenuString: true\nx: !thing 1\n");
+    QTest::newRow("tag on the mapping") << QByteArray("--- !settings\nshowWallMenuString: true\n");
+    QTest::newRow("invalid utf-8") << QByteArray("showWallMenuString: true\nname: \xc3\n");
+}
+
+void TestSettings::unusablefiles()
+{
+    QFETCH(QByteArray, text);
+    Settings settings;
+    settings.setshowwallmenustring(true);
+    settings.parse(text);
+    QVERIFY(!settings.showwallmenustring());
+    QVERIFY(settings.root()->ismapping());
+    QVERIFY(settings.root()->pairs.isEmpty());
+    QCOMPARE(settings.serialize(), QByteArray("{}\n"));
+}
+
+void TestSettings::wrongtypes_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("hassize");
+    QTest::addColumn<bool>("show");
+    QTest::newRow("well formed") << QByteArray("windowSize: {width: 10, height: 20}\n"
+                                               "showWallMenuString: on\n")
+                                 << true << true;
+    QTest::newRow("width missing") << QByteArray("windowSize: {height: 20}\n") << false << false;
+    QTest::newRow("zero") << QByteArray("windowSize: {width: 0, height: 20}\n") << false << false;
+    QTest::newRow("negative") << QByteArray("windowSize: {width: -5, height: 20}\n") << false
+                              << false;
+    QTest::newRow("quoted number")
+        << QByteArray("windowSize: {width: '10', height: 20}\n") << false << false;
+    QTest::newRow("float") << QByteArray("windowSize: {width: 10.5, height: 20}\n") << false
+                           << false;
+    QTest::newRow("too large") << QByteArray("windowSize: {width: 99999999999, height: 20}\n")
+                               << false << false;
+    QTest::newRow("a list") << QByteArray("windowSize: [10, 20]\n") << false << false;
+    QTest::newRow("switch quoted") << QByteArray("showWallMenuString: 'true'\n") << false << false;
+    QTest::newRow("switch a letter") << QByteArray("showWallMenuString: y\n") << false << false;
+    QTest::newRow("switch a number") << QByteArray("showWallMenuString: 1\n") << false << false;
+    QTest::newRow("switch a mapping")
+        << QByteArray("showWallMenuString: {a: true}\n") << false << false;
+}
+
+void TestSettings::wrongtypes()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, hassize);
+    QFETCH(bool, show);
+    Settings settings;
+    settings.parse(text);
+    QCOMPARE(settings.windowsize().has_value(), hassize);
+    QCOMPARE(settings.showwallmenustring(), show);
+    // A switch that is not a boolean is not written back either.
+    if (!show)
+        QVERIFY(!settings.serialize().contains("showWallMenuString"));
+}
+
+void TestSettings::customcolorreadsintegerslots()
+{
+    Settings settings;
+    QVERIFY(!settings.hascustomcolor());
+    QVERIFY(settings.customcolor().isEmpty());
+    settings.parse("customColor:\n"
+                   "  0: '#ff0000'\n"
+                   "  0x0f: '#00ff00'\n"
+                   "  '3': '#0000ff'\n"
+                   "  name: '#ffffff'\n"
+                   "  4: 12\n"
+                   "  -1: '#123456'\n"
+                   "  5: [a]\n");
+    QVERIFY(settings.hascustomcolor());
+    const QMap<int, QString> expected{{0, "#ff0000"}, {15, "#00ff00"}};
+    QCOMPARE(settings.customcolor(), expected);
+    // Entries the accessor skips stay in the file until the colours are set.
+    QVERIFY(settings.serialize().contains("name: '#ffffff'"));
+}
+
+void TestSettings::setcustomcolorreplaceswholeentry()
+{
+    Settings settings;
+    settings.parse("customColor: {name: '#ffffff', 3: '#333333'}\nother: 1\n");
+    settings.setcustomcolor({{1, "#111111"}});
+    QCOMPARE(settings.serialize(), QByteArray("customColor:\n  1: '#111111'\nother: 1\n"));
+    settings.setcustomcolor({});
+    QVERIFY(settings.hascustomcolor());
+    QCOMPARE(settings.serialize(), QByteArray("customColor: {}\nother: 1\n"));
+}
+
+void TestSettings::textandboolean()
+{
+    Settings settings;
+    settings.parse("releaseFeedUrl: http://127.0.0.1:1/feed\ncheckForUpdates: false\n"
+                   "number: 12\nquoted: 'no'\n");
+    QCOMPARE(settings.text("releaseFeedUrl", "x"), QStringLiteral("http://127.0.0.1:1/feed"));
+    QCOMPARE(settings.text("missing", "fallback"), QStringLiteral("fallback"));
+    QCOMPARE(settings.text("number", "fallback"), QStringLiteral("fallback"));
+    QCOMPARE(settings.text("quoted", "fallback"), QStringLiteral("no"));
+    QCOMPARE(settings.boolean("checkForUpdates", true), false);
+    QCOMPARE(settings.boolean("quoted", true), true);
+    QCOMPARE(settings.boolean("missing", true), true);
+}
+
+void TestSettings::filemissingandsave()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Karvelo.config");
+    Settings settings;
+    settings.parse("stale: 1\n");
+    settings.load(path);
+    QVERIFY(settings.root()->pairs.isEmpty());
+
+    QVERIFY(writefile(path, "windowSize:\r\n  width: 300\r\n  height: 200\r\nextra: [x]\r\n"));
+    settings.load(path);
+    QCOMPARE(settings.windowsize(), std::optional<QSize>(QSize(300, 200)));
+    settings.setshowwallmenustring(true);
+    QString error;
+    QVERIFY2(settings.save(path, &error), qPrintable(error));
+    QCOMPARE(readfile(path), QByteArray("extra:\n- x\nshowWallMenuString: true\n"
+                                        "windowSize:\n  height: 200\n  width: 300\n"));
+}
+
+void TestSettings::savefailurekeepsfile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("missing/Karvelo.config");
+    Settings settings;
+    QString error;
+    QVERIFY(!settings.save(path, &error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
+}
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"
