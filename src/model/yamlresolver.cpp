@@ -118,9 +118,21 @@ bool parsesexagesimal(const QString &digits, quint64 &value)
 
 } // namespace
 
+// Every implicit type but str begins with one of these characters; most texts
+// are settled here without a regular expression.
+bool mayhavetype(QChar first)
+{
+    static const QString starts = QStringLiteral("0123456789+-.~<=yYnNtTfFoO");
+    return starts.contains(first);
+}
+
 QString resolve(const QString &plain)
 {
-    if (plain.isEmpty() || matches(nullpattern(), plain))
+    if (plain.isEmpty())
+        return nulltag;
+    if (!mayhavetype(plain.at(0)))
+        return strtag;
+    if (matches(nullpattern(), plain))
         return nulltag;
     if (matches(boolpattern(), plain))
         return booltag;

@@ -36,13 +36,27 @@ yaml_scalar_style_t scalarstyle(YamlNode::Style style)
     }
 }
 
-// Code point order; QString's own operator< compares UTF-16 units, which puts
-// characters beyond the basic plane before U+E000..U+FFFF.
+// Code point order without decoding: QString's own operator< compares UTF-16
+// units, which puts characters beyond the basic plane (surrogates) before
+// U+E000..U+FFFF. Moving the surrogates above that range fixes it.
+ushort codepointrank(ushort unit)
+{
+    if (unit >= 0xE000)
+        return ushort(unit - 0x800);
+    if (unit >= 0xD800)
+        return ushort(unit + 0x2000);
+    return unit;
+}
+
 bool codepointless(const QString &a, const QString &b)
 {
-    const QVector<uint> ua = a.toUcs4();
-    const QVector<uint> ub = b.toUcs4();
-    return std::lexicographical_compare(ua.begin(), ua.end(), ub.begin(), ub.end());
+    const int common = qMin(a.size(), b.size());
+    for (int i = 0; i < common; ++i) {
+        const ushort x = a.at(i).unicode(), y = b.at(i).unicode();
+        if (x != y)
+            return codepointrank(x) < codepointrank(y);
+    }
+    return a.size() < b.size();
 }
 
 struct SortKey
