@@ -29,6 +29,8 @@ private slots:
     void dataoutsidegrid_data();
     void dataoutsidegrid();
     void absurdsizeneverrunspastgrid();
+    void saveandload();
+    void loadmissingfile();
     void holder();
 };
 
@@ -270,6 +272,53 @@ void TestMapEngine::absurdsizeneverrunspastgrid()
     MapEngine map(std::numeric_limits<int>::max(), 2, 1, 1, 0, 0);
     QVERIFY(!map.setdata(5, 1, QLatin1Char('h'), 1));
     QCOMPARE(map.getdata(5, 1, QLatin1Char('h')), 0);
+}
+
+void TestMapEngine::saveandload()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("map.karvelo"));
+    MapEngine map(3, 2, 1, -1, 4, 1);
+    map.setdata(3, 1, QLatin1Char('v'), 5);
+    map.setdetail(0, 1, QStringLiteral("宝\nあり"));
+    QString error;
+    QVERIFY2(map.save(path, &error), qPrintable(error));
+    QCOMPARE(map.filename, path);
+
+    MapEngine loaded = newmap();
+    QVERIFY2(loaded.load(path, &error), qPrintable(error));
+    QCOMPARE(loaded.filename, path);
+    QCOMPARE(loaded.width(), 3);
+    QCOMPARE(loaded.offsetx(), 4);
+    QCOMPARE(loaded.data(), map.data());
+    QCOMPARE(loaded.getdetail(0, 1), QStringLiteral("宝\nあり"));
+
+    // A snapshot reload keeps the file the map belongs to.
+    QVERIFY(loaded.loadfromstring(newmap().savestring()));
+    QCOMPARE(loaded.width(), 20);
+    QCOMPARE(loaded.filename, path);
+
+    // A failed save leaves the file name alone.
+    const QString nowhere = dir.filePath(QStringLiteral("missing/map.karvelo"));
+    QVERIFY(!loaded.save(nowhere, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(loaded.filename, path);
+}
+
+void TestMapEngine::loadmissingfile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("absent.karvelo"));
+    MapEngine map(3, 2, 1, -1, 0, 1);
+    map.setmark(1, 1, QStringLiteral("K"));
+    QString error;
+    QVERIFY(!map.load(path, &error));
+    QVERIFY(error.contains(path));
+    QVERIFY(error.contains(QStringLiteral("読み込めません")));
+    QVERIFY(map.filename.isNull());
+    QCOMPARE(map.width(), 3);
+    QCOMPARE(map.getmark(1, 1), QStringLiteral("K"));
 }
 
 void TestMapEngine::holder()
