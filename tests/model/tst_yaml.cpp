@@ -517,8 +517,14 @@ void TestYaml::writerexact_data()
         root->set("empty", YamlNode::mapping());
         root->set("ä", YamlNode::scalar("x"));
         root->set("B", YamlNode::scalar("'12'", Style::Plain));
+        // U+1F600 is stored as surrogates, which compare below U+FF01 in UTF-16.
+        // LibYAML escapes characters beyond the basic plane even in Unicode mode.
+        root->set(QStringLiteral("\U0001F600"), YamlNode::scalar("face"));
+        root->set(QStringLiteral("\uFF01"), YamlNode::scalar("mark"));
         QTest::newRow("text keys in code point order")
-            << root << "B: '''12'''\na: 12\nb: text\nempty: {}\nä: x\n";
+            << root
+            << QStringLiteral("B: '''12'''\na: 12\nb: text\nempty: {}\nä: x\n\uFF01: mark\n"
+                              "\"\\U0001F600\": face\n");
     }
     {
         auto root = YamlNode::mapping();
