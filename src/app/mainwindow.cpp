@@ -1,11 +1,13 @@
 #include "mainwindow.h"
 
+#include "helpcommands.h"
 #include "mainframe.h"
 #include "mapengine.h"
 #include "mapframe.h"
 #include "mapimages.h"
 #include "settings.h"
 #include "undomanager.h"
+#include "updatecheck.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -28,7 +30,9 @@ MainWindow::MainWindow(const QString &mapfile)
     if (!mapfile.isEmpty())
         open(mapfile);
 
-    const QString latestversion;
+    // The lookup blocks start-up for a few seconds at most; the settings can turn it off.
+    const QString latestversion =
+        config().boolean(QStringLiteral("checkForUpdates"), true) ? getlatestversion() : QString();
     mainframe = new MainFrame(this, latestversion);
     mainframe->setObjectName(QStringLiteral("mainframe"));
     setCentralWidget(mainframe);
@@ -198,11 +202,20 @@ void MainWindow::setmapsize_triggered() {}
 
 void MainWindow::setorigine_triggered() {}
 
-void MainWindow::tutorial_triggered() {}
+void MainWindow::tutorial_triggered()
+{
+    openhelppage(this);
+}
 
-void MainWindow::project_triggered() {}
+void MainWindow::project_triggered()
+{
+    openwebsite(this);
+}
 
-void MainWindow::about_triggered() {}
+void MainWindow::about_triggered()
+{
+    showabout(this);
+}
 
 void MainWindow::updateundostate(bool canundo, bool canredo)
 {

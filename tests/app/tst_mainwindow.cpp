@@ -113,6 +113,9 @@ void TestMainWindow::cleanup()
 std::unique_ptr<MainWindow> TestMainWindow::makewindow(const QByteArray &settings)
 {
     config().parse(settings);
+    // The window would otherwise ask the real release feed over the network.
+    config().root()->set(QStringLiteral("checkForUpdates"),
+                         YamlNode::scalar(QStringLiteral("false")));
     return std::make_unique<MainWindow>();
 }
 
