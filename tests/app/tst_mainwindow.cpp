@@ -109,10 +109,13 @@ void TestMainWindow::cleanup()
     _dir.reset();
 }
 
-// The settings as start-up would have read them from the settings file.
+// The settings as start-up would have read them from the settings file,
+// without the release-feed lookup, which would reach out to the network.
 std::unique_ptr<MainWindow> TestMainWindow::makewindow(const QByteArray &settings)
 {
     config().parse(settings);
+    config().root()->set(QStringLiteral("checkForUpdates"),
+                         YamlNode::scalar(QStringLiteral("false")));
     // The window would otherwise ask the real release feed over the network.
     config().root()->set(QStringLiteral("checkForUpdates"),
                          YamlNode::scalar(QStringLiteral("false")));
