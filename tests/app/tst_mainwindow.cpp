@@ -116,9 +116,6 @@ std::unique_ptr<MainWindow> TestMainWindow::makewindow(const QByteArray &setting
     config().parse(settings);
     config().root()->set(QStringLiteral("checkForUpdates"),
                          YamlNode::scalar(QStringLiteral("false")));
-    // The window would otherwise ask the real release feed over the network.
-    config().root()->set(QStringLiteral("checkForUpdates"),
-                         YamlNode::scalar(QStringLiteral("false")));
     return std::make_unique<MainWindow>();
 }
 
