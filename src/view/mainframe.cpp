@@ -1,17 +1,56 @@
 #include "mainframe.h"
 
 #include "colorbox.h"
+#include "colortext.h"
+#include "detaildialog.h"
+#include "karvelocolordialog.h"
+#include "mapengine.h"
 #include "mapframe.h"
+#include "mapimages.h"
+#include "setoriginedialog.h"
+#include "settings.h"
 #include "uifont.h"
+#include "undomanager.h"
 #include "version.h"
 
+#include <QAction>
+#include <QCursor>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QTextEdit>
 
+#include <algorithm>
 #include <initializer_list>
+
+namespace {
+
+// Name of the dynamic property in which a wall menu keeps the cell (world
+// coordinates) of the edge it was last opened for.
+const char *const wallmenucell = "cell";
+
+// An edge the map draws and the document carries: the top edges of the
+// cells and of the bottom border row ("h"), the left edges of the cells and
+// of the right border column ("v").
+bool isdrawnedge(const MapEngine &map, int x, int y, const QString &direction)
+{
+    if (direction == QLatin1String("h"))
+        return x >= 0 && x < map.width() && y >= 0 && y <= map.height();
+    if (direction == QLatin1String("v"))
+        return x >= 0 && x <= map.width() && y >= 0 && y < map.height();
+    return false;
+}
+
+bool iscell(const MapEngine &map, int x, int y)
+{
+    return x >= 0 && x < map.width() && y >= 0 && y < map.height();
+}
+
+} // namespace
 
 MainFrame::MainFrame(QWidget *parent, const QString &latestversion) : QFrame(parent)
 {
@@ -93,5 +132,166 @@ void MainFrame::layoutwidgets()
 
 void MainFrame::connectsignals()
 {
-    // The wall menus and the handlers of the canvas's gestures come here.
+    h_wall_menu = create_wall_menu(QStringLiteral("h"));
+    v_wall_menu = create_wall_menu(QStringLiteral("v"));
+    connect(mapframe, &MapFrame::mouse_moved, this, &MainFrame::mouse_moved);
+    connect(mapframe, &MapFrame::mouse_released, this, &MainFrame::mouse_released);
+    connect(mapframe, &MapFrame::mouse_drag_released, this, &MainFrame::mouse_drag_released);
+    connect(this, &MainFrame::create_wall_menu_triggered_signal, this,
+            &MainFrame::create_wall_menu_triggered);
+    connect(setbackcolorbutton, &QPushButton::clicked, this,
+            &MainFrame::setbackcolorbutton_clicked);
+}
+
+QMenu *MainFrame::create_wall_menu(const QString &direction)
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(direction + QStringLiteral("_wall_menu"));
+    menu->setProperty(wallmenucell, QPoint());
+    const QChar letter = direction.isEmpty() ? QChar() : direction.at(0);
+    for (int code = 0; code <= 9; ++code) {
+        auto *action = new QAction(mapimages()->text(code, letter), this);
+        action->setIcon(mapimages()->icon(code, letter));
+        // The cell is read when the action is chosen, not when it is made.
+        connect(action, &QAction::triggered, this, [this, menu, direction, code] {
+            const QPoint cell = menu->property(wallmenucell).toPoint();
+            emit create_wall_menu_triggered_signal(cell.x(), cell.y(), direction, code);
+        });
+        menu->addAction(action);
+    }
+    return menu;
+}
+
+void MainFrame::recordedit()
+{
+    undomanager()->save(currentmap()->savestring());
+    mapframe->repaint();
+}
+
+void MainFrame::mouse_moved(int x, int y, int b)
+{
+    Q_UNUSED(b);
+    const MapEngine &map = *currentmap();
+    detail->setText(QStringLiteral("(%1, %2)\n%3")
+                        .arg(QString::number(map.viewx(x)), QString::number(map.viewy(y)),
+                             map.getdetail(x, y)));
+    // The drag rectangle follows the pointer.
+    mapframe->repaint();
+}
+
+// Corners outside the map are clamped into it; a rectangle with no cell of
+// the map changes nothing, so documents never collect notes nobody sees.
+void MainFrame::mouse_drag_released(int x1, int y1, int x2, int y2, int eraseonly)
+{
+    MapEngine &map = *currentmap();
+    const int lastx = map.width() - 1;
+    const int lasty = map.height() - 1;
+    if (std::max(x1, x2) < 0 || std::min(x1, x2) > lastx || std::max(y1, y2) < 0 ||
+        std::min(y1, y2) > lasty)
+        return;
+    x1 = std::clamp(x1, 0, lastx);
+    x2 = std::clamp(x2, 0, lastx);
+    y1 = std::clamp(y1, 0, lasty);
+    y2 = std::clamp(y2, 0, lasty);
+    const bool erase = eraseonly != 0;
+    if (boxdrawbutton->isChecked()) {
+        map.growwall(x1, y1, x2, y2, erase, true);
+    } else if (growdrawbutton->isChecked()) {
+        map.growwall(x1, y1, x2, y2, erase, false);
+    } else if (backcolorbutton->isChecked()) {
+        const QString color = erase ? QString() : getcolorstring(backcolorbox->color);
+        map.fillbackcolor(x1, y1, x2, y2, color);
+    }
+    recordedit();
+}
+
+void MainFrame::mouse_released(int x1, int y1, const QString &direction)
+{
+    if (mapframe->setoriginemode) {
+        setorigine(x1, y1);
+        return;
+    }
+    if (direction == QLatin1String("c"))
+        editnote(x1, y1);
+    else
+        popupwallmenu(x1, y1, direction);
+}
+
+// The margins report cells outside the map; they get no dialog.
+void MainFrame::editnote(int x, int y)
+{
+    const MapEngine &map = *currentmap();
+    if (!iscell(map, x, y))
+        return;
+    DetailDialog dialog(this);
+    dialog.setvalue(map.viewx(x), map.viewy(y), map.getmark(x, y), map.getdetail(x, y),
+                    getcolorfromstring(map.getforecolor(x, y)));
+    dialog.exec_();
+    if (dialog.result() != QDialog::Accepted)
+        return;
+    const QString forecolor = getcolorstring(dialog.forecolorbox->color);
+    // The dialog ran its own event loop: reach the map through its holder again.
+    MapEngine &edited = *currentmap();
+    edited.setmark(x, y, dialog.mark());
+    edited.setdetail(x, y, dialog.detailtext->toPlainText());
+    edited.setforecolor(x, y, forecolor);
+    recordedit();
+}
+
+// Only edges the map draws get a menu: the others lie outside the edge grid
+// or would hold a code nobody sees.
+void MainFrame::popupwallmenu(int x, int y, const QString &direction)
+{
+    if (!isdrawnedge(*currentmap(), x, y, direction))
+        return;
+    QMenu *menu = direction == QLatin1String("h") ? h_wall_menu : v_wall_menu;
+    menu->setProperty(wallmenucell, QPoint(x, y));
+    menu->popup(QCursor::pos());
+}
+
+void MainFrame::create_wall_menu_triggered(int x1, int y1, const QString &direction, int wall)
+{
+    MapEngine &map = *currentmap();
+    if (!isdrawnedge(map, x1, y1, direction))
+        return;
+    map.setdata(x1, y1, direction.at(0), wall);
+    recordedit();
+}
+
+void MainFrame::setbackcolorbutton_clicked()
+{
+    KarveloColorDialog dialog(this, config().customcolor());
+    dialog.setCurrentColor(backcolorbox->color);
+    dialog.exec_();
+    // Custom colours edited in a cancelled dialog are kept as well.
+    config().setcustomcolor(dialog.config());
+    if (dialog.result() != QDialog::Accepted)
+        return;
+    backcolorbox->color = dialog.currentColor();
+    backcolorbox->update();
+    // The next drag paints with the new colour.
+    backcolorbutton->setChecked(true);
+}
+
+// The origin procedure: the clicked cell, which may lie outside the map, is
+// to show the coordinates entered. Origin mode ends whatever the answer.
+void MainFrame::setorigine(int x, int y)
+{
+    const MapEngine &map = *currentmap();
+    SetOrigineDialog dialog(this);
+    dialog.setcurrent(map.viewx(x), map.viewy(y), map.signx(), map.signy());
+    dialog.exec_();
+    if (dialog.result() == QDialog::Accepted) {
+        MapEngine &edited = *currentmap();
+        edited.setsign(dialog.signx(), dialog.signy());
+        // The chosen cell's view coordinate under the new signs and the old
+        // offsets, in 64 bits so that a hand-made offset cannot overflow.
+        const qint64 viewx = qint64(x) * edited.signx() + edited.offsetx();
+        const qint64 viewy = qint64(y) * edited.signy() + edited.offsety();
+        edited.setoffset(int(dialog.originex() - viewx + edited.offsetx()),
+                         int(dialog.originey() - viewy + edited.offsety()));
+        undomanager()->save(edited.savestring());
+    }
+    // Nothing shown on the canvas depends on view coordinates: no repaint.
+    mapframe->setoriginemode = false;
 }

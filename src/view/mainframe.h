@@ -34,8 +34,22 @@ public:
     QMenu *h_wall_menu = nullptr;
     QMenu *v_wall_menu = nullptr;
 
+    // A wall menu for direction "h" or "v": ten actions, wall codes 0 to 9,
+    // with the tile set's texts and icons. A choice emits
+    // create_wall_menu_triggered_signal for the cell the menu was last
+    // opened for.
+    QMenu *create_wall_menu(const QString &direction);
+
 signals:
     void create_wall_menu_triggered_signal(int x, int y, QString direction, int value);
+
+public slots:
+    // The canvas's reports, in world cells as the canvas computed them.
+    void mouse_moved(int x = 0, int y = 0, int b = Qt::NoButton);
+    void mouse_drag_released(int x1, int y1, int x2, int y2, int eraseonly);
+    void mouse_released(int x1, int y1, const QString &direction);
+    void create_wall_menu_triggered(int x1, int y1, const QString &direction, int wall);
+    void setbackcolorbutton_clicked();
 
 private:
     void createwidgets();
@@ -44,6 +58,13 @@ private:
     // Builds the wall menus and connects the canvas, the panel's own signal
     // and the set-colour button to the panel's handlers; runs last.
     void connectsignals();
+
+    // Snapshot of the whole document into the undo history, then an
+    // immediate repaint of the canvas; after every edit, changed or not.
+    void recordedit();
+    void editnote(int x, int y);
+    void popupwallmenu(int x, int y, const QString &direction);
+    void setorigine(int x, int y);
 
     QScrollArea *_scrollarea = nullptr;
 };

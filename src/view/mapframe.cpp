@@ -4,11 +4,14 @@
 #include "mapengine.h"
 #include "mapimages.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -236,8 +239,126 @@ void MapFrame::paintwallsandmarks(QPainter &painter, const QRect &area)
     }
 }
 
-// The rectangle of the gesture in progress, over everything else.
+QString MapFrame::hitat(const QPoint &pos, QPoint *cell) const
+{
+    const int px = pitchx(), py = pitchy(), ox = marginx(), oy = marginy();
+    const QPoint c = cellat(pos);
+    const int rx = pos.x() - c.x() * px - ox;
+    const int ry = pos.y() - c.y() * py - oy;
+    const int dx = std::abs(rx - px / 2);
+    const int dy = std::abs(ry - py / 2);
+    // The far bands are measured with the tile length (pitch + 1), so they
+    // are one pixel narrower than the near ones; on a diagonal the
+    // horizontal edge wins.
+    QPoint hit = c;
+    QString direction = QStringLiteral("c");
+    if (rx <= ox && dx > dy) {
+        direction = QStringLiteral("v");
+    } else if (rx >= px + 1 - ox && dx > dy) {
+        hit.rx() += 1;
+        direction = QStringLiteral("v");
+    } else if (ry <= oy && dx <= dy) {
+        direction = QStringLiteral("h");
+    } else if (ry >= py + 1 - oy && dx <= dy) {
+        hit.ry() += 1;
+        direction = QStringLiteral("h");
+    }
+    if (cell)
+        *cell = hit;
+    return direction;
+}
+
+bool MapFrame::eventFilter(QObject *obj, QEvent *event)
+{
+    if (obj != this)
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        mousepress(*static_cast<QMouseEvent *>(event));
+        return true;
+    case QEvent::MouseMove:
+        mousemove(*static_cast<QMouseEvent *>(event));
+        return true;
+    case QEvent::MouseButtonRelease:
+        mouserelease();
+        return true;
+    default:
+        // Double clicks included: the release that follows one is reported
+        // as a click at the last recorded point.
+        return false;
+    }
+}
+
+// A press of a further button during a gesture starts it over, with every
+// button now held. Nothing is repainted: the rectangle shows from the first move.
+void MapFrame::mousepress(const QMouseEvent &event)
+{
+    const QPoint pos = event.pos();
+    const QPoint cell = cellat(pos);
+    _x1 = _x2 = cell.x();
+    _y1 = _y2 = cell.y();
+    _px1 = _px2 = pos.x();
+    _py1 = _py2 = pos.y();
+    _pos1 = pos;
+    _pressedbutton = event.buttons();
+    _dragging = false;
+}
+
+void MapFrame::mousemove(const QMouseEvent &event)
+{
+    const QPoint pos = event.pos();
+    const QPoint cell = cellat(pos);
+    _x2 = cell.x();
+    _y2 = cell.y();
+    _px2 = pos.x();
+    _py2 = pos.y();
+    if (_pressedbutton != Qt::NoButton &&
+        (pos - _pos1).manhattanLength() >= QApplication::startDragDistance())
+        _dragging = true;
+    emit mouse_moved(_x2, _y2, int(event.buttons()));
+}
+
+// The release's own position is not used: the reports name the point of
+// the last press or move.
+void MapFrame::mouserelease()
+{
+    const Qt::MouseButtons buttons = _pressedbutton;
+    // A drag with the middle button or with two buttons has no meaning:
+    // it ends without any report.
+    const bool dragreport = _dragging && (buttons == Qt::LeftButton || buttons == Qt::RightButton);
+    const bool clickreport = !_dragging || (setoriginemode && dragreport);
+    const int eraseonly = buttons == Qt::RightButton ? 1 : 0;
+    // Idle before anything is emitted: the receivers run modal dialogs and
+    // menus, and pointer events reaching the canvas meanwhile find no gesture.
+    _pressedbutton = Qt::NoButton;
+    _dragging = false;
+    if (dragreport)
+        emit mouse_drag_released(_x1, _y1, _x2, _y2, eraseonly);
+    if (clickreport) {
+        QPoint cell;
+        const QString direction = hitat(QPoint(_px2, _py2), &cell);
+        emit mouse_released(cell.x(), cell.y(), direction);
+    }
+}
+
+// The rectangle of the gesture in progress, over everything else: red for a
+// gesture within one cell or across rows and columns, green along one row or
+// column (a corridor in footprint mode), blue for erasing.
 void MapFrame::paintdragrect(QPainter &painter)
 {
-    Q_UNUSED(painter);
+    if (setoriginemode || _pressedbutton == Qt::NoButton)
+        return;
+    QColor color;
+    if (_pressedbutton == Qt::LeftButton) {
+        const bool samecell = _x1 == _x2 && _y1 == _y2;
+        const bool line = _x1 == _x2 || _y1 == _y2;
+        color = !samecell && line ? QColor(0, 255, 0) : QColor(255, 0, 0);
+    } else if (_pressedbutton == Qt::RightButton) {
+        color = QColor(0, 0, 255);
+    } else {
+        return;
+    }
+    painter.setPen(QPen(color, 1, Qt::SolidLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(_px1, _py1, _px2 - _px1, _py2 - _py1);
 }

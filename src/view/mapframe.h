@@ -6,6 +6,8 @@
 #include <QSize>
 #include <QString>
 
+class QEvent;
+class QMouseEvent;
 class QPainter;
 
 // The canvas: paints the current map from the tile set (backgrounds, the
@@ -43,6 +45,16 @@ public:
 
     QSize sizeHint() const override;
 
+    // What a click at canvas position pos hits: the direction letter "v"
+    // (the left edge of the returned cell), "h" (its top edge) or "c" (the
+    // cell itself). A position in the right or bottom band of a cell names
+    // the neighbouring cell's edge. The cell is not clamped.
+    QString hitat(const QPoint &pos, QPoint *cell) const;
+
+    // Installed on the application: handles the press, move and release
+    // events of this canvas (consumed) and lets everything else pass.
+    bool eventFilter(QObject *obj, QEvent *event) override;
+
 signals:
     void mouse_moved(int x, int y, int buttons);
     void mouse_released(int x, int y, QString direction);
@@ -56,6 +68,10 @@ private:
     void paintgrid(QPainter &painter, const QRect &area);
     void paintwallsandmarks(QPainter &painter, const QRect &area);
     void paintdragrect(QPainter &painter);
+
+    void mousepress(const QMouseEvent &event);
+    void mousemove(const QMouseEvent &event);
+    void mouserelease();
 
     // The gesture in progress; NoButton while there is none.
     Qt::MouseButtons _pressedbutton = Qt::NoButton;
