@@ -142,11 +142,13 @@ void TestMainWindow::menubar()
     QCOMPARE(window->redoact, window->findChild<QAction *>(QStringLiteral("redoact")));
     QCOMPARE(window->undoact->text(), QStringLiteral("元に戻す(&U)"));
     QCOMPARE(window->redoact->text(), QStringLiteral("やり直し(&R)"));
-    for (QAction *action : window->findChildren<QAction *>()) {
-        if (action->isSeparator() || action->menu())
-            continue;
-        QCOMPARE(action->parent(), window.get());
-        QCOMPARE(action->isCheckable(), action->objectName() == "togglewallmenustringact");
+    for (const QAction *menu : menus) {
+        for (const QAction *action : menu->menu()->actions()) {
+            if (action->isSeparator())
+                continue;
+            QCOMPARE(action->parent(), window.get());
+            QCOMPARE(action->isCheckable(), action->objectName() == "togglewallmenustringact");
+        }
     }
 }
 
