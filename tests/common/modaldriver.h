@@ -15,13 +15,17 @@ namespace modaldriver {
 // Runs handler on the modal dialog of type Dialog once it shows, from inside
 // its own event loop: first at the next turn of the loop, then every 10 ms.
 // Gives up after about tries * 10 ms, so a dialog that never opens fails the
-// test instead of hanging it.
+// test instead of hanging it; a dialog the handler left open (a failed check
+// inside it returns early) is closed.
 template <class Dialog>
 void whenmodal(std::function<void(Dialog *)> handler, int tries = 500, int delay = 0)
 {
     QTimer::singleShot(delay, [handler, tries] {
         if (auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget())) {
+            QPointer<Dialog> alive(dialog);
             handler(dialog);
+            if (alive && alive->isVisible())
+                alive->close();
             return;
         }
         if (tries > 0)
