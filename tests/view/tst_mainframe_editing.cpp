@@ -65,6 +65,7 @@ private slots:
     void dragbeyondcanvas();
     void wallmenu();
     void wallmenuclosed();
+    void wallmenutexts();
     void wallmenuedges_data();
     void wallmenuedges();
     void wallchoiceoutside();
@@ -308,6 +309,27 @@ void TestMainFrameEditing::wallmenuclosed()
     QVERIFY(!_panel->v_wall_menu->isVisible());
     QCOMPARE(map().savestring(), before);
     QCOMPARE(_snapshots->count(), 0);
+}
+
+// Menus built from a tile set with texts carry them in wall code order.
+void TestMainFrameEditing::wallmenutexts()
+{
+    setmapimages(std::make_unique<MapImages>(true, MapImages::builtindirectory()));
+    MainFrame panel(nullptr);
+    setmapimages(std::make_unique<MapImages>(false, MapImages::builtindirectory()));
+    for (QMenu *menu : {panel.h_wall_menu, panel.v_wall_menu}) {
+        QCOMPARE(menu->parent(), &panel);
+        const int column = menu == panel.h_wall_menu ? 1 : 0;
+        const MapImages reference(true, MapImages::builtindirectory());
+        QCOMPARE(menu->actions().size(), 10);
+        for (int code = 0; code <= 9; ++code) {
+            QVERIFY(!menu->actions().at(code)->text().isEmpty());
+            QCOMPARE(menu->actions().at(code)->text(), reference.wall_texts[code][column]);
+        }
+    }
+    QVERIFY(
+        panel.h_wall_menu->actions().at(1)->text() != panel.v_wall_menu->actions().at(1)->text() ||
+        panel.h_wall_menu->actions().at(3)->text() != panel.v_wall_menu->actions().at(3)->text());
 }
 
 void TestMainFrameEditing::wallmenuedges_data()
