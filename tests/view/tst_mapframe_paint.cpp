@@ -335,9 +335,11 @@ void TestMapFramePaint::partialpaint()
         parts << QRect(x, 0, 1, full.height());
     for (int y = 0; y < full.height(); ++y)
         parts << QRect(0, y, full.width(), 1);
+    // The small parts at the right and bottom edges are cut to the canvas:
+    // outside it neither image has pixels to compare.
     for (int x = 0; x < full.width(); x += 5)
         for (int y = 0; y < full.height(); y += 7)
-            parts << QRect(x, y, 3, 2);
+            parts << QRect(x, y, 3, 2).intersected(full.rect());
     for (const QRect &part : qAsConst(parts)) {
         const QImage image = render(frame, QRegion(part));
         for (int y = part.top(); y <= part.bottom(); ++y)
