@@ -5,6 +5,7 @@
 #include "mapengine.h"
 #include "mapframe.h"
 #include "mapimages.h"
+#include "setsizedialog.h"
 #include "settings.h"
 #include "undomanager.h"
 #include "updatecheck.h"
@@ -125,22 +126,22 @@ QString MainWindow::getfilename(const QString &filename)
 
 void MainWindow::new_()
 {
-    setcurrentmap(std::make_unique<MapEngine>(20, 20, 1, -1, 0, 19));
-    undomanager()->init(currentmap()->savestring());
-    setTitle(QString());
-    // During start-up the panel does not exist yet.
-    if (mainframe)
-        mainframe->mapframe->repaint();
+    _document.new_();
 }
 
-void MainWindow::open(const QString &path)
+bool MainWindow::open(const QString &path)
 {
-    Q_UNUSED(path)
+    return _document.open(path);
+}
+
+bool MainWindow::save(const QString &path)
+{
+    return _document.save(path);
 }
 
 bool MainWindow::confirmdiscarding()
 {
-    return true;
+    return _document.confirmdiscarding();
 }
 
 bool MainWindow::exit()
@@ -179,28 +180,72 @@ void MainWindow::togglewallmenustring_triggered()
 
 bool MainWindow::new_triggered()
 {
-    return false;
+    return _document.new_triggered();
 }
 
-void MainWindow::open_triggered() {}
+void MainWindow::open_triggered()
+{
+    _document.open_triggered();
+}
 
 bool MainWindow::save_triggered()
 {
-    return false;
+    return _document.save_triggered();
 }
 
 bool MainWindow::saveas_triggered()
 {
-    return false;
+    return _document.saveas_triggered();
 }
 
-void MainWindow::undo_triggered() {}
+void MainWindow::undo_triggered()
+{
+    _document.undo_triggered();
+}
 
-void MainWindow::redo_triggered() {}
+void MainWindow::redo_triggered()
+{
+    _document.redo_triggered();
+}
 
-void MainWindow::setmapsize_triggered() {}
+MapFrame *MainWindow::canvas() const
+{
+    return mainframe->mapframe;
+}
 
-void MainWindow::setorigine_triggered() {}
+void MainWindow::setmapsize_triggered()
+{
+    SetSizeDialog dialog(this);
+    dialog.setoriginalsize(currentmap()->width(), currentmap()->height());
+    dialog.exec_();
+    if (dialog.result() != QDialog::Accepted)
+        return;
+    const SetSizeDialog::Change change = dialog.getsize();
+    // The dialog ran its own event loop: reach the map through its holder again.
+    MapEngine &map = *currentmap();
+    // Only a grid too large for the model is refused; nothing changed then.
+    if (!map.changesize(change.top, change.bottom, change.left, change.right))
+        return;
+    undomanager()->save(map.savestring());
+    canvas()->updatesize();
+    canvas()->repaint();
+}
+
+void MainWindow::setorigine_triggered()
+{
+    const QString title = QStringLiteral("座標設定");
+    if (canvas()->setoriginemode) {
+        QMessageBox::information(this, title, QStringLiteral("座標設定を中止します。"),
+                                 QMessageBox::Ok);
+        canvas()->setoriginemode = false;
+        return;
+    }
+    const int answer = QMessageBox::information(
+        this, title, QStringLiteral("基準にする地点をクリックしてください。"),
+        QMessageBox::Ok | QMessageBox::Cancel);
+    if (answer == QMessageBox::Ok)
+        canvas()->setoriginemode = true;
+}
 
 void MainWindow::tutorial_triggered()
 {
@@ -219,6 +264,6 @@ void MainWindow::about_triggered()
 
 void MainWindow::updateundostate(bool canundo, bool canredo)
 {
-    Q_UNUSED(canundo)
-    Q_UNUSED(canredo)
+    undoact->setEnabled(canundo);
+    redoact->setEnabled(canredo);
 }

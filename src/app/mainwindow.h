@@ -1,10 +1,13 @@
 #pragma once
 
+#include "documentcommands.h"
+
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QString>
 
 class MainFrame;
+class MapFrame;
 class QAction;
 class QCloseEvent;
 class QMenu;
@@ -27,8 +30,11 @@ public:
 
     // Makes a new 20 x 20 map and starts its history; no prompt.
     void new_();
-    // Loads the map file at path into the current map.
-    void open(const QString &path);
+    // Loads the map file at path into the current map; a file that cannot be
+    // read is reported and changes nothing (false).
+    bool open(const QString &path);
+    // Writes the document to path; false (reported) when the write failed.
+    bool save(const QString &path);
     // Asks about unsaved changes; true when the caller may discard them.
     bool confirmdiscarding();
     // True when the program may end; the settings are written then.
@@ -60,7 +66,10 @@ protected:
 
 private:
     void setmenu();
+    MapFrame *canvas() const;
     template <typename Slot>
     QAction *addaction(QMenu *menu, const char *name, const QString &text, Slot slot,
                        QKeySequence::StandardKey key = QKeySequence::UnknownKey);
+
+    DocumentCommands _document{this};
 };
