@@ -27,9 +27,6 @@ SetSizeDialog::SetSizeDialog(QWidget *parent) : QDialog(parent)
     rightsize = createspinbox("rightsize");
     bottombutton = createradio(QStringLiteral("下(&B)"), "bottombutton");
     bottomsize = createspinbox("bottomsize");
-    topbutton->setChecked(true);
-    leftbutton->setChecked(true);
-
     _verticalgroup = new QButtonGroup(this);
     _verticalgroup->setExclusive(true);
     _verticalgroup->addButton(topbutton);
@@ -38,6 +35,10 @@ SetSizeDialog::SetSizeDialog(QWidget *parent) : QDialog(parent)
     _horizontalgroup->setExclusive(true);
     _horizontalgroup->addButton(leftbutton);
     _horizontalgroup->addButton(rightbutton);
+    // Only once the groups hold them: siblings alone would exclude each other
+    // across both axes.
+    topbutton->setChecked(true);
+    leftbutton->setChecked(true);
 
     buttonbox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttonbox->setObjectName(QStringLiteral("buttonbox"));

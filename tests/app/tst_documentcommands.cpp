@@ -1,0 +1,787 @@
+#include "documentcommands.h"
+#include "karveloasksavedialog.h"
+#include "mainframe.h"
+#include "mainwindow.h"
+#include "mapengine.h"
+#include "mapframe.h"
+#include "modaldriver.h"
+#include "setsizedialog.h"
+#include "settings.h"
+#include "uifont.h"
+#include "undomanager.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using modaldriver::ModalGuard;
+using modaldriver::whenmodal;
+
+namespace {
+
+// What a message box showed, read while it was open.
+struct Shown
+{
+    int count = 0;
+    QString title;
+    QString text;
+    QWidget *parent = nullptr;
+    QMessageBox::StandardButtons buttons;
+    QFont font;
+};
+
+// Answers the next message box that is not the unsaved-changes prompt (a
+// warning or an information box) with answer, and records what it showed.
+// Polls, so it finds a box that opens after another modal one has closed.
+void onmessagebox(Shown *shown, QMessageBox::StandardButton answer = QMessageBox::Ok,
+                  int tries = 500, int delay = 0)
+{
+    QTimer::singleShot(delay, [=] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || qobject_cast<KarveloAskSaveDialog *>(box)) {
+            if (tries > 0)
+                onmessagebox(shown, answer, tries - 1, 10);
+            return;
+        }
+        ++shown->count;
+        shown->title = box->windowTitle();
+        shown->text = box->text();
+        shown->parent = box->parentWidget();
+        shown->buttons = box->standardButtons();
+        shown->font = box->font();
+        if (QAbstractButton *button = box->button(answer))
+            button->click();
+        else
+            box->close();
+    });
+}
+
+// Answers the next unsaved-changes prompt: "save", "discard" or "cancel"
+// click that button, "escape" presses Escape, "close" closes the box.
+void answerprompt(const QString &answer, Shown *shown)
+{
+    whenmodal<KarveloAskSaveDialog>([answer, shown](KarveloAskSaveDialog *box) {
+        ++shown->count;
+        shown->text = box->text();
+        shown->parent = box->parentWidget();
+        if (answer == QLatin1String("save"))
+            box->button(QMessageBox::Save)->click();
+        else if (answer == QLatin1String("discard"))
+            box->button(QMessageBox::Discard)->click();
+        else if (answer == QLatin1String("cancel"))
+            box->button(QMessageBox::Cancel)->click();
+        else if (answer == QLatin1String("escape"))
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            box->close();
+    });
+}
+
+QByteArray readfile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll().replace("\r\n", "\n");
+}
+
+bool writefile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The document as one comparable state: its text, file name, title and history.
+struct DocumentState
+{
+    QString text;
+    QString filename;
+    QString title;
+    bool commited;
+    bool canundo;
+    bool canredo;
+    bool operator==(const DocumentState &o) const
+    {
+        return text == o.text && filename == o.filename && title == o.title &&
+               commited == o.commited && canundo == o.canundo && canredo == o.canredo;
+    }
+};
+
+DocumentState documentstate(const MainWindow &window)
+{
+    return {currentmap()->savestring(), currentmap()->filename,   window.windowTitle(),
+            undomanager()->commited(),  undomanager()->canundo(), undomanager()->canredo()};
+}
+
+} // namespace
+
+namespace QTest {
+template <> char *toString(const DocumentState &s)
+{
+    return qstrdup(QStringLiteral("file '%1', title '%2', commited %3, undo %4, redo %5")
+                       .arg(s.filename, s.title)
+                       .arg(s.commited)
+                       .arg(s.canundo)
+                       .arg(s.canredo)
+                       .toUtf8()
+                       .constData());
+}
+} // namespace QTest
+
+class TestDocumentCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void promptdialog_data();
+    void promptdialog();
+    void newonacleanhistoryasksnothing();
+    void promptanswers_data();
+    void promptanswers();
+    void discardthencancelopenkeepsthechanges();
+    void openstartsafreshhistory();
+    void savewithafilewriteswithoutadialog();
+    void saveasretitlesandlatersavesgothere();
+    void undoredobacktothesavedtextisstillchanged();
+    void undoredoenabledonlywhentheycanact();
+    void filedialogsstartinthefilesdirectory_data();
+    void filedialogsstartinthefilesdirectory();
+    void badfileatstartup_data();
+    void badfileatstartup();
+    void badfilethroughopen_data();
+    void badfilethroughopen();
+    void failedsavewarnsandstaysunsaved();
+    void failedsaveinthepromptstopstheclose();
+    void mapsize_data();
+    void mapsize();
+    void originmode();
+
+private:
+    std::unique_ptr<MainWindow> makewindow(const QString &mapfile = QString());
+    QString path(const QString &name) const { return _dir->filePath(name); }
+    QString examplecopy(const QString &name);
+    void edit();
+    void badfile(const QString &kind, QString *path, QString *reason);
+
+    std::unique_ptr<QTemporaryDir> _dir;
+    // The file dialogs' answers, taken in turn (none left: cancelled), and
+    // what they were asked.
+    QStringList _fileanswers;
+    int _edits = 0;
+    QList<DocumentCommands::FileDialogRequest> _filerequests;
+};
+
+void TestDocumentCommands::init()
+{
+    _dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(_dir->isValid());
+    configfilename() = path(QStringLiteral("Karvelo.config"));
+    config().clear();
+    // No release-feed lookup: it would reach out to the network.
+    config().root()->set(QStringLiteral("checkForUpdates"),
+                         YamlNode::scalar(QStringLiteral("false")));
+    _fileanswers.clear();
+    _filerequests.clear();
+    DocumentCommands::filedialog = [this](const DocumentCommands::FileDialogRequest &request) {
+        _filerequests << request;
+        return _fileanswers.isEmpty() ? QString() : _fileanswers.takeFirst();
+    };
+}
+
+void TestDocumentCommands::cleanup()
+{
+    DocumentCommands::filedialog = &DocumentCommands::runfiledialog;
+    config().clear();
+    _dir.reset();
+}
+
+std::unique_ptr<MainWindow> TestDocumentCommands::makewindow(const QString &mapfile)
+{
+    return std::make_unique<MainWindow>(mapfile);
+}
+
+QString TestDocumentCommands::examplecopy(const QString &name)
+{
+    const QString copy = path(name);
+    QDir().mkpath(QFileInfo(copy).path());
+    QFile::copy(QStringLiteral(KARVELO_TEST_DATA "/maps/example.karvelo"), copy);
+    return copy;
+}
+
+// An edit as an accepted cell detail dialog makes it: the map changed, a
+// snapshot taken. Every edit gives a new text.
+void TestDocumentCommands::edit()
+{
+    currentmap()->setmark(0, 0, QString::number(++_edits));
+    undomanager()->save(currentmap()->savestring());
+}
+
+void TestDocumentCommands::promptdialog_data()
+{
+    QTest::addColumn<QString>("filename");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("no file") << QString() << "無題 への変更を保存しますか?";
+    QTest::newRow("a file") << "/maps/b1.karvelo"
+                            << "b1 への変更を保存しますか?";
+    QTest::newRow("several dots") << "/maps/b3f.old.karvelo"
+                                  << "b3f.old への変更を保存しますか?";
+}
+
+// The prompt as the window makes it, for a map with and without a file.
+void TestDocumentCommands::promptdialog()
+{
+    QFETCH(QString, filename);
+    QFETCH(QString, text);
+    const auto window = makewindow();
+    currentmap()->filename = filename;
+    edit();
+
+    bool checked = false;
+    whenmodal<KarveloAskSaveDialog>([&](KarveloAskSaveDialog *box) {
+        QCOMPARE(box->text(), text);
+        QCOMPARE(box->parentWidget(), window.get());
+        QCOMPARE(box->font().family(), defaultfontname);
+        QCOMPARE(box->font().pointSize(), 9);
+        QCOMPARE(box->windowTitle(), QString());
+        QCOMPARE(box->icon(), QMessageBox::NoIcon);
+        QCOMPARE(box->standardButtons(),
+                 QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        QCOMPARE(box->defaultButton(), box->button(QMessageBox::Save));
+        QCOMPARE(box->button(QMessageBox::Save)->text(), QStringLiteral("保存する(&S)"));
+        QCOMPARE(box->button(QMessageBox::Discard)->text(), QStringLiteral("保存しない(&N)"));
+        QCOMPARE(box->button(QMessageBox::Cancel)->text(), QStringLiteral("キャンセル"));
+        checked = true;
+        box->button(QMessageBox::Cancel)->click();
+    });
+    QVERIFY(!window->confirmdiscarding());
+    QVERIFY(checked);
+}
+
+void TestDocumentCommands::newonacleanhistoryasksnothing()
+{
+    const auto window = makewindow(examplecopy(QStringLiteral("example.karvelo")));
+    const MapEngine *old = currentmap();
+    ModalGuard guard;
+    QVERIFY(window->new_triggered());
+    QCOMPARE(guard.opened(), 0);
+    QVERIFY(currentmap() != old);
+    QCOMPARE(currentmap()->width(), 20);
+    QCOMPARE(currentmap()->height(), 20);
+    QVERIFY(currentmap()->filename.isEmpty());
+    QCOMPARE(window->windowTitle(), QStringLiteral("無題 - Karvelo"));
+    QVERIFY(undomanager()->commited());
+    QVERIFY(!window->undoact->isEnabled());
+    QVERIFY(!window->redoact->isEnabled());
+}
+
+void TestDocumentCommands::promptanswers_data()
+{
+    QTest::addColumn<QString>("answer");
+    // What the Save As dialog answers when the prompt's Save leads there.
+    QTest::addColumn<QString>("saveas");
+    QTest::addColumn<bool>("goeson");
+
+    QTest::newRow("cancel") << "cancel" << QString() << false;
+    QTest::newRow("escape") << "escape" << QString() << false;
+    QTest::newRow("box closed") << "close" << QString() << false;
+    QTest::newRow("discard") << "discard" << QString() << true;
+    QTest::newRow("save, save as cancelled") << "save" << QString() << false;
+    QTest::newRow("save, save as written") << "save"
+                                           << "saved.karvelo" << true;
+}
+
+// New after an edit on a map without a file, with each answer to the prompt.
+void TestDocumentCommands::promptanswers()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, saveas);
+    QFETCH(bool, goeson);
+    const auto window = makewindow();
+    edit();
+    const MapEngine *old = currentmap();
+    const QString edited = old->savestring();
+    const DocumentState before = documentstate(*window);
+    if (!saveas.isEmpty())
+        _fileanswers << path(saveas);
+
+    Shown prompt;
+    answerprompt(answer, &prompt);
+    QCOMPARE(window->new_triggered(), goeson);
+    QCOMPARE(prompt.count, 1);
+    QCOMPARE(prompt.text, QStringLiteral("無題 への変更を保存しますか?"));
+    QCOMPARE(_filerequests.size(), answer == QLatin1String("save") ? 1 : 0);
+    if (!_filerequests.isEmpty())
+        QVERIFY(_filerequests.first().save);
+
+    if (!goeson) {
+        // No new map: the same object with its edit, history and title.
+        QCOMPARE(currentmap(), old);
+        QCOMPARE(documentstate(*window), before);
+        QVERIFY(window->undoact->isEnabled());
+        return;
+    }
+    QVERIFY(currentmap() != old);
+    QCOMPARE(window->windowTitle(), QStringLiteral("無題 - Karvelo"));
+    QVERIFY(undomanager()->commited());
+    QVERIFY(!window->undoact->isEnabled());
+    if (!saveas.isEmpty())
+        QCOMPARE(QString::fromUtf8(readfile(path(saveas))), edited);
+}
+
+void TestDocumentCommands::discardthencancelopenkeepsthechanges()
+{
+    const auto window = makewindow();
+    edit();
+    const MapEngine *map = currentmap();
+    const DocumentState before = documentstate(*window);
+
+    Shown prompt;
+    answerprompt(QStringLiteral("discard"), &prompt);
+    window->open_triggered();
+    QCOMPARE(prompt.count, 1);
+    QCOMPARE(_filerequests.size(), 1);
+    QVERIFY(!_filerequests.first().save);
+    QCOMPARE(currentmap(), map);
+    QCOMPARE(documentstate(*window), before);
+
+    // The changes are still unsaved: the next command asks again.
+    answerprompt(QStringLiteral("cancel"), &prompt);
+    QVERIFY(!window->new_triggered());
+    QCOMPARE(prompt.count, 2);
+    QCOMPARE(documentstate(*window), before);
+}
+
+void TestDocumentCommands::openstartsafreshhistory()
+{
+    const QString file = examplecopy(QStringLiteral("maps/b1.old.karvelo"));
+    const auto window = makewindow();
+    edit();
+
+    Shown prompt;
+    answerprompt(QStringLiteral("discard"), &prompt);
+    _fileanswers << file;
+    window->open_triggered();
+    QCOMPARE(prompt.count, 1);
+
+    MapEngine expected(1, 1, 1, 1, 0, 0);
+    QVERIFY(expected.load(file));
+    QCOMPARE(currentmap()->savestring(), expected.savestring());
+    QCOMPARE(currentmap()->filename, file);
+    QCOMPARE(window->windowTitle(), QStringLiteral("b1.old - Karvelo"));
+    QVERIFY(undomanager()->commited());
+    QVERIFY(!window->undoact->isEnabled());
+    QVERIFY(!window->redoact->isEnabled());
+    // The canvas follows the opened map's size.
+    QCOMPARE(window->mainframe->mapframe->size(), window->mainframe->mapframe->mapsize());
+
+    // Opening the file that is already open discards the history the same way.
+    edit();
+    QVERIFY(window->undoact->isEnabled());
+    answerprompt(QStringLiteral("discard"), &prompt);
+    _fileanswers << file;
+    window->open_triggered();
+    QCOMPARE(prompt.count, 2);
+    QCOMPARE(currentmap()->savestring(), expected.savestring());
+    QVERIFY(undomanager()->commited());
+    QVERIFY(!window->undoact->isEnabled());
+}
+
+void TestDocumentCommands::savewithafilewriteswithoutadialog()
+{
+    const QString file = examplecopy(QStringLiteral("example.karvelo"));
+    const auto window = makewindow(file);
+    edit();
+    edit();
+    window->undo_triggered();
+    QVERIFY(window->undoact->isEnabled());
+    QVERIFY(window->redoact->isEnabled());
+
+    ModalGuard guard;
+    QVERIFY(window->save_triggered());
+    QCOMPARE(guard.opened(), 0);
+    QVERIFY(_filerequests.isEmpty());
+    QCOMPARE(QString::fromUtf8(readfile(file)), currentmap()->savestring());
+    QVERIFY(undomanager()->commited());
+    QVERIFY(window->undoact->isEnabled());
+    QVERIFY(window->redoact->isEnabled());
+    QCOMPARE(window->windowTitle(), QStringLiteral("example - Karvelo"));
+}
+
+void TestDocumentCommands::saveasretitlesandlatersavesgothere()
+{
+    const QString first = examplecopy(QStringLiteral("example.karvelo"));
+    const QByteArray original = readfile(first);
+    const auto window = makewindow(first);
+    edit();
+
+    // The path is written as the dialog gives it, without an extension added.
+    const QString second = path(QStringLiteral("other/地下 二階.map"));
+    QDir().mkpath(QFileInfo(second).path());
+    _fileanswers << second;
+    QVERIFY(window->saveas_triggered());
+    QCOMPARE(_filerequests.size(), 1);
+    QVERIFY(_filerequests.first().save);
+    QCOMPARE(window->windowTitle(), QStringLiteral("地下 二階 - Karvelo"));
+    QCOMPARE(currentmap()->filename, second);
+    QCOMPARE(QString::fromUtf8(readfile(second)), currentmap()->savestring());
+    QVERIFY(!QFile::exists(second + QStringLiteral(".karvelo")));
+    QVERIFY(undomanager()->commited());
+
+    edit();
+    QVERIFY(!undomanager()->commited());
+    QVERIFY(window->save_triggered());
+    QCOMPARE(_filerequests.size(), 1);
+    QCOMPARE(QString::fromUtf8(readfile(second)), currentmap()->savestring());
+    QCOMPARE(readfile(first), original);
+}
+
+void TestDocumentCommands::undoredobacktothesavedtextisstillchanged()
+{
+    const QString file = examplecopy(QStringLiteral("example.karvelo"));
+    const auto window = makewindow(file);
+    edit();
+    QVERIFY(window->save_triggered());
+    const QString saved = currentmap()->savestring();
+
+    edit();
+    window->undo_triggered();
+    QCOMPARE(currentmap()->savestring(), saved);
+    QVERIFY(!undomanager()->commited());
+    window->undo_triggered();
+    window->redo_triggered();
+    QCOMPARE(currentmap()->savestring(), saved);
+    QVERIFY(!undomanager()->commited());
+    // Undo and Redo keep the file and the title.
+    QCOMPARE(currentmap()->filename, file);
+    QCOMPARE(window->windowTitle(), QStringLiteral("example - Karvelo"));
+
+    // Closing asks; Cancel keeps the window and writes no settings.
+    Shown prompt;
+    answerprompt(QStringLiteral("cancel"), &prompt);
+    QVERIFY(!window->close());
+    QCOMPARE(prompt.count, 1);
+    QCOMPARE(prompt.text, QStringLiteral("example への変更を保存しますか?"));
+    QVERIFY(!QFile::exists(configfilename()));
+}
+
+void TestDocumentCommands::undoredoenabledonlywhentheycanact()
+{
+    const auto window = makewindow();
+    const auto states = [&window] {
+        return qMakePair(window->undoact->isEnabled(), window->redoact->isEnabled());
+    };
+    const QString t0 = currentmap()->savestring();
+    QCOMPARE(states(), qMakePair(false, false));
+    edit();
+    const QString t1 = currentmap()->savestring();
+    QVERIFY(t1 != t0);
+    QCOMPARE(states(), qMakePair(true, false));
+    edit();
+    QCOMPARE(states(), qMakePair(true, false));
+
+    window->undo_triggered();
+    QCOMPARE(currentmap()->savestring(), t1);
+    QCOMPARE(states(), qMakePair(true, true));
+    window->undo_triggered();
+    QCOMPARE(currentmap()->savestring(), t0);
+    QCOMPARE(states(), qMakePair(false, true));
+    // A disabled item cannot be chosen: triggering it runs nothing.
+    window->undoact->trigger();
+    QCOMPARE(currentmap()->savestring(), t0);
+
+    window->redoact->trigger();
+    QCOMPARE(currentmap()->savestring(), t1);
+    QCOMPARE(states(), qMakePair(true, true));
+    // A new edit drops what could be redone.
+    edit();
+    QCOMPARE(states(), qMakePair(true, false));
+}
+
+void TestDocumentCommands::filedialogsstartinthefilesdirectory_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("saveas");
+
+    QTest::newRow("open, no file") << QString() << false;
+    QTest::newRow("save as, no file") << QString() << true;
+    QTest::newRow("open, a file") << "maps/b1.karvelo" << false;
+    QTest::newRow("save as, a file") << "maps/deeper/b2.karvelo" << true;
+}
+
+void TestDocumentCommands::filedialogsstartinthefilesdirectory()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, saveas);
+    const QString opened = file.isEmpty() ? QString() : examplecopy(file);
+    const auto window = makewindow(opened);
+
+    if (saveas)
+        QVERIFY(!window->saveas_triggered());
+    else
+        window->open_triggered();
+    QCOMPARE(_filerequests.size(), 1);
+    const DocumentCommands::FileDialogRequest &request = _filerequests.first();
+    QCOMPARE(request.save, saveas);
+    QVERIFY(!request.parent);
+    QCOMPARE(request.caption, QString());
+    QCOMPARE(request.directory, opened.isEmpty() ? QString() : QFileInfo(opened).path());
+    QCOMPARE(request.filter, QStringLiteral("*.karvelo;;*.*"));
+    QCOMPARE(request.selectedfilter, QStringLiteral("*.karvelo"));
+    // Cancelled: nothing changed.
+    QCOMPARE(currentmap()->filename, opened);
+}
+
+// Files that cannot be opened as maps, with a word the warning must give.
+void TestDocumentCommands::badfile(const QString &kind, QString *file, QString *reason)
+{
+    *file = path(QStringLiteral("bad/%1.karvelo").arg(kind));
+    if (kind == QLatin1String("missing")) {
+        *reason = QStringLiteral("読み込めません");
+    } else if (kind == QLatin1String("directory")) {
+        QDir().mkpath(*file);
+        *reason = QString();
+    } else if (kind == QLatin1String("not yaml")) {
+        QVERIFY(writefile(*file, "map: [unclosed\n"));
+        *reason = QString();
+    } else if (kind == QLatin1String("no map")) {
+        QVERIFY(writefile(*file, "size:\n  x: 2\n  y: 1\n"));
+        *reason = QString();
+    }
+}
+
+void TestDocumentCommands::badfileatstartup_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("missing") << "missing";
+    QTest::newRow("directory") << "directory";
+    QTest::newRow("not yaml") << "not yaml";
+    QTest::newRow("not a map document") << "no map";
+}
+
+void TestDocumentCommands::badfileatstartup()
+{
+    QFETCH(QString, kind);
+    QString file, reason;
+    badfile(kind, &file, &reason);
+
+    Shown warning;
+    onmessagebox(&warning);
+    const auto window = makewindow(file);
+    QCOMPARE(warning.count, 1);
+    QCOMPARE(warning.parent, window.get());
+    QCOMPARE(warning.title, QStringLiteral("開く"));
+    QVERIFY2(warning.text.startsWith(file + QStringLiteral(" を開けませんでした。\n")),
+             qPrintable(warning.text));
+    // The reason the reader gave follows on the next line.
+    QVERIFY(warning.text.section(QLatin1Char('\n'), 1).size() > 0);
+    QVERIFY(warning.text.contains(reason));
+
+    // The editor goes on with the new map.
+    MapEngine fresh(20, 20, 1, -1, 0, 19);
+    QCOMPARE(currentmap()->savestring(), fresh.savestring());
+    QVERIFY(currentmap()->filename.isEmpty());
+    QCOMPARE(window->windowTitle(), QStringLiteral("無題 - Karvelo"));
+    QVERIFY(undomanager()->commited());
+    QVERIFY(!window->undoact->isEnabled());
+}
+
+void TestDocumentCommands::badfilethroughopen_data()
+{
+    badfileatstartup_data();
+}
+
+void TestDocumentCommands::badfilethroughopen()
+{
+    QFETCH(QString, kind);
+    QString file, reason;
+    badfile(kind, &file, &reason);
+    const auto window = makewindow(examplecopy(QStringLiteral("example.karvelo")));
+    edit();
+    edit();
+    window->undo_triggered();
+    const MapEngine *map = currentmap();
+    const DocumentState before = documentstate(*window);
+
+    Shown prompt;
+    answerprompt(QStringLiteral("discard"), &prompt);
+    Shown warning;
+    onmessagebox(&warning);
+    _fileanswers << file;
+    window->open_triggered();
+    QCOMPARE(prompt.count, 1);
+    QCOMPARE(warning.count, 1);
+    QCOMPARE(warning.parent, window.get());
+    QVERIFY2(warning.text.startsWith(file + QStringLiteral(" を開けませんでした。\n")),
+             qPrintable(warning.text));
+    QVERIFY(warning.text.contains(reason));
+
+    // Map, history (Undo and Redo included), file name and title as they were.
+    QCOMPARE(currentmap(), map);
+    QCOMPARE(documentstate(*window), before);
+    QVERIFY(window->undoact->isEnabled());
+    QVERIFY(window->redoact->isEnabled());
+}
+
+void TestDocumentCommands::failedsavewarnsandstaysunsaved()
+{
+    const auto window = makewindow();
+    edit();
+    const DocumentState before = documentstate(*window);
+    const QString file = path(QStringLiteral("missing/dir/map.karvelo"));
+
+    Shown warning;
+    onmessagebox(&warning);
+    _fileanswers << file;
+    QVERIFY(!window->saveas_triggered());
+    QCOMPARE(warning.count, 1);
+    QCOMPARE(warning.parent, window.get());
+    QCOMPARE(warning.title, QStringLiteral("保存"));
+    QVERIFY2(warning.text.startsWith(file + QStringLiteral(" を保存できませんでした。\n")),
+             qPrintable(warning.text));
+    QCOMPARE(documentstate(*window), before);
+    QVERIFY(!QFile::exists(file));
+
+    // Save on a map without a file goes through Save As and fails the same way.
+    onmessagebox(&warning);
+    _fileanswers << file;
+    QVERIFY(!window->save_triggered());
+    QCOMPARE(warning.count, 2);
+    QCOMPARE(documentstate(*window), before);
+}
+
+void TestDocumentCommands::failedsaveinthepromptstopstheclose()
+{
+    const QString file = examplecopy(QStringLiteral("dir/example.karvelo"));
+    const auto window = makewindow(file);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    edit();
+    const DocumentState before = documentstate(*window);
+    // The file's folder is gone: Save cannot write.
+    QVERIFY(QDir(path(QStringLiteral("dir"))).removeRecursively());
+
+    Shown prompt;
+    answerprompt(QStringLiteral("save"), &prompt);
+    Shown warning;
+    onmessagebox(&warning);
+    QVERIFY(!window->close());
+    QCOMPARE(prompt.count, 1);
+    QCOMPARE(warning.count, 1);
+    QVERIFY(warning.text.startsWith(file));
+    QVERIFY(window->isVisible());
+    QCOMPARE(documentstate(*window), before);
+    QVERIFY(!QFile::exists(configfilename()));
+    QVERIFY(_filerequests.isEmpty());
+}
+
+void TestDocumentCommands::mapsize_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("offset");
+
+    QTest::newRow("cancel") << false << "leftsize" << -5 << QSize(20, 20) << QPoint(0, 19);
+    QTest::newRow("left -5") << true << "leftsize" << -5 << QSize(15, 20) << QPoint(5, 19);
+    QTest::newRow("top +3") << true << "topsize" << 3 << QSize(20, 23) << QPoint(0, 22);
+    QTest::newRow("nothing changed") << true << "topsize" << 0 << QSize(20, 20) << QPoint(0, 19);
+}
+
+// A resize through the menu item and the dialog, then Undo back.
+void TestDocumentCommands::mapsize()
+{
+    QFETCH(bool, accept);
+    QFETCH(QString, box);
+    QFETCH(int, value);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, offset);
+    const auto window = makewindow();
+    const QString before = currentmap()->savestring();
+    QAction *action = window->findChild<QAction *>(QStringLiteral("setmapsizeact"));
+    QVERIFY(action);
+
+    bool seen = false;
+    whenmodal<SetSizeDialog>([&](SetSizeDialog *dialog) {
+        seen = true;
+        QCOMPARE(dialog->parentWidget(), window.get());
+        QCOMPARE(dialog->topsize->minimum(), -19);
+        dialog->findChild<QSpinBox *>(box)->setValue(value);
+        dialog->buttonbox->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)
+            ->click();
+    });
+    action->trigger();
+    QVERIFY(seen);
+    const MapEngine &map = *currentmap();
+    QCOMPARE(QSize(map.width(), map.height()), size);
+    QCOMPARE(QPoint(map.offsetx(), map.offsety()), offset);
+    QCOMPARE(window->mainframe->mapframe->size(), window->mainframe->mapframe->mapsize());
+    if (!accept) {
+        QCOMPARE(map.savestring(), before);
+        QVERIFY(undomanager()->commited());
+        QVERIFY(!window->undoact->isEnabled());
+        return;
+    }
+    // Even a resize that changed nothing counts as an edit.
+    QVERIFY(!undomanager()->commited());
+    QVERIFY(window->undoact->isEnabled());
+    window->undo_triggered();
+    QCOMPARE(currentmap()->savestring(), before);
+    QCOMPARE(currentmap()->width(), 20);
+    QCOMPARE(window->mainframe->mapframe->size(), window->mainframe->mapframe->mapsize());
+}
+
+void TestDocumentCommands::originmode()
+{
+    const auto window = makewindow();
+    MapFrame *canvas = window->mainframe->mapframe;
+    QAction *action = window->findChild<QAction *>(QStringLiteral("setorigineact"));
+    QVERIFY(action);
+    QVERIFY(!canvas->setoriginemode);
+
+    Shown box;
+    onmessagebox(&box, QMessageBox::Cancel);
+    action->trigger();
+    QCOMPARE(box.count, 1);
+    QCOMPARE(box.parent, window.get());
+    QCOMPARE(box.title, QStringLiteral("座標設定"));
+    QCOMPARE(box.text, QStringLiteral("基準にする地点をクリックしてください。"));
+    QCOMPARE(box.buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    QVERIFY(box.font.family() != defaultfontname);
+    QVERIFY(!canvas->setoriginemode);
+
+    onmessagebox(&box, QMessageBox::Ok);
+    action->trigger();
+    QCOMPARE(box.count, 2);
+    QVERIFY(canvas->setoriginemode);
+    // Document commands leave the mode alone.
+    window->new_triggered();
+    QVERIFY(canvas->setoriginemode);
+
+    onmessagebox(&box, QMessageBox::Ok);
+    action->trigger();
+    QCOMPARE(box.count, 3);
+    QCOMPARE(box.title, QStringLiteral("座標設定"));
+    QCOMPARE(box.text, QStringLiteral("座標設定を中止します。"));
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(!canvas->setoriginemode);
+    QVERIFY(undomanager()->commited());
+}
+
+QTEST_MAIN(TestDocumentCommands)
+#include "tst_documentcommands.moc"
