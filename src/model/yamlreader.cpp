@@ -22,9 +22,20 @@ QString at(const yaml_mark_t &mark, const QString &message)
     return QStringLiteral("%1 行 %2 列: %3").arg(mark.line + 1).arg(mark.column + 1).arg(message);
 }
 
+// QString::fromUtf8 takes a leading U+FEFF for a byte order mark and drops
+// it; inside a document it is a character of the scalar like any other.
+QString fromutf8(const yaml_char_t *text, int length)
+{
+    const auto *bytes = reinterpret_cast<const char *>(text);
+    QString result = QString::fromUtf8(bytes, length);
+    if (length >= 3 && qstrncmp(bytes, "\xEF\xBB\xBF", 3) == 0)
+        result.prepend(QChar(QChar::ByteOrderMark));
+    return result;
+}
+
 QString fromutf8(const yaml_char_t *text)
 {
-    return text ? QString::fromUtf8(reinterpret_cast<const char *>(text)) : QString();
+    return text ? fromutf8(text, int(qstrlen(reinterpret_cast<const char *>(text)))) : QString();
 }
 
 YamlNode::Style scalarstyle(yaml_scalar_style_t style)
@@ -132,9 +143,8 @@ private:
     bool scalar(const yaml_event_t &event)
     {
         const auto &data = event.data.scalar;
-        auto node = YamlNode::scalar(
-            QString::fromUtf8(reinterpret_cast<const char *>(data.value), int(data.length)),
-            scalarstyle(data.style), fromutf8(data.tag));
+        auto node = YamlNode::scalar(fromutf8(data.value, int(data.length)),
+                                     scalarstyle(data.style), fromutf8(data.tag));
         setposition(*node, event.start_mark);
         const quint64 size = saturatingadd(1, data.length);
         const QString anchor = fromutf8(data.anchor);

@@ -59,6 +59,29 @@ bool codepointless(const QString &a, const QString &b)
     return a.size() < b.size();
 }
 
+// An empty key that is not a text is a null and is written "~" (a key cannot
+// be empty and plain); it sorts as written, so a second round keeps the order.
+QString keytext(const YamlNode &key)
+{
+    if (key.value.isEmpty() && key.resolvedtag() != YamlResolver::strtag)
+        return QStringLiteral("~");
+    return key.value;
+}
+
+// Whether LibYAML writes a typed scalar (a number, a date, ...) plain: not
+// when it begins like a document marker or holds a tab or other character it
+// escapes. The texts of the other types are plain ASCII without such traps.
+bool plainwritable(const QString &text)
+{
+    if (text.startsWith(QLatin1String("---")) || text.startsWith(QLatin1String("...")))
+        return false;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
+            return false;
+    }
+    return true;
+}
+
 struct SortKey
 {
     int group = 2; // 0 integer, 1 text, 2 anything else (kept in document order)
@@ -79,7 +102,7 @@ SortKey sortkey(const Ptr &key)
         }
     }
     result.group = 1;
-    result.text = key->value;
+    result.text = keytext(*key);
     return result;
 }
 
@@ -180,8 +203,11 @@ private:
             return _emitter.scalar(current.value, YamlResolver::plainsafe(current.value), true,
                                    style == YAML_PLAIN_SCALAR_STYLE ? YAML_ANY_SCALAR_STYLE : style,
                                    QString(), anchor);
-        // A key cannot be empty and plain; "~" is the same null.
-        const QString text = iskey && current.value.isEmpty() ? QStringLiteral("~") : current.value;
+        const QString text = iskey ? keytext(current) : current.value;
+        // Quoting would turn the value into a text, so where the emitter
+        // cannot write it plain it keeps its type through an explicit tag.
+        if (!plainwritable(text))
+            return _emitter.scalar(text, false, false, YAML_PLAIN_SCALAR_STYLE, type, anchor);
         return _emitter.scalar(text, true, false, YAML_PLAIN_SCALAR_STYLE, QString(), anchor);
     }
 
