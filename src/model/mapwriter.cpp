@@ -1,5 +1,6 @@
 #include "mapwriter.h"
 
+#include "fastyamlwriter.h"
 #include "mapengine.h"
 #include "yamlemitter.h"
 
@@ -7,6 +8,8 @@
 #include <QVector>
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -84,9 +87,213 @@ void writenotes(YamlEmitter &e, const MapEngine &map)
     e.mappingend();
 }
 
+// A note key as the fast writer sorts it: the view key's characters packed
+// big-endian into three words, zero after its end, so that comparing the
+// words compares the texts in code point order. A key has at most 23
+// characters: two signs, twenty digits and the underscore.
+struct SortedNote
+{
+    quint64 key[3];
+    int length;
+    const Note *note;
+    bool operator<(const SortedNote &o) const
+    {
+        return key[0] != o.key[0]   ? key[0] < o.key[0]
+               : key[1] != o.key[1] ? key[1] < o.key[1]
+                                    : key[2] < o.key[2];
+    }
+};
+
+// One coordinate of a view key: sign and at least four digits.
+int formatcoordinate(qint64 v, char *out)
+{
+    char digits[24];
+    int n = 0;
+    quint64 magnitude = v < 0 ? quint64(-(v + 1)) + 1 : quint64(v);
+    do {
+        digits[n++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    while (n < 4)
+        digits[n++] = '0';
+    int len = 0;
+    out[len++] = v < 0 ? '-' : '+';
+    while (n)
+        out[len++] = digits[--n];
+    return len;
+}
+
+// A world key as the map makes them: a sign and digits, twice; the general
+// reader of keys takes anything else.
+std::optional<QPoint> worldcell(const QString &key)
+{
+    const QChar *k = key.constData();
+    const int n = key.size();
+    int i = 0;
+    qint64 parts[2];
+    for (qint64 &part : parts) {
+        if (i >= n || (k[i] != QLatin1Char('+') && k[i] != QLatin1Char('-')))
+            return MapEngine::keytocood(key);
+        const bool negative = k[i++] == QLatin1Char('-');
+        const int start = i;
+        qint64 value = 0;
+        for (; i < n && k[i] >= QLatin1Char('0') && k[i] <= QLatin1Char('9') && i - start < 12; ++i)
+            value = value * 10 + (k[i].unicode() - '0');
+        if (i == start || (i < n && k[i] != QLatin1Char('_')))
+            return MapEngine::keytocood(key);
+        part = negative ? -value : value;
+        ++i; // the underscore, or past the end after the second part
+    }
+    if (i != n + 1 || parts[0] < std::numeric_limits<int>::min() ||
+        parts[0] > std::numeric_limits<int>::max() || parts[1] < std::numeric_limits<int>::min() ||
+        parts[1] > std::numeric_limits<int>::max())
+        return MapEngine::keytocood(key);
+    return QPoint(int(parts[0]), int(parts[1]));
+}
+
+bool sortednote(const MapEngine &map, const QString &worldkey, const Note *note, SortedNote *out)
+{
+    const auto world = worldcell(worldkey);
+    if (!world)
+        return false;
+    char text[48];
+    int n = formatcoordinate(qint64(world->x()) * map.signx() + map.offsetx(), text);
+    text[n++] = '_';
+    n += formatcoordinate(qint64(world->y()) * map.signy() + map.offsety(), text + n);
+    out->key[0] = out->key[1] = out->key[2] = 0;
+    for (int i = 0; i < n && i < 24; ++i)
+        out->key[i / 8] |= quint64(quint8(text[i])) << (56 - 8 * (i % 8));
+    out->length = n;
+    out->note = note;
+    return true;
+}
+
+void keytext(const SortedNote &entry, QChar *out)
+{
+    for (int i = 0; i < entry.length; ++i)
+        out[i] = QLatin1Char(char(entry.key[i / 8] >> (56 - 8 * (i % 8))));
+}
+
 } // namespace
 
 namespace MapWriter {
+
+QString directsavestring(const MapEngine &map)
+{
+    const int width = map.width();
+    const int height = map.height();
+    const QString &hwall = MapEngine::hwall;
+    const QString &vwall = MapEngine::vwall;
+    const MapEngine::Grid &data = map.data();
+    const int length = 2 * width + 3;
+    if (data.size() != (width + 1) * (height + 1))
+        return QString();
+
+    QVector<SortedNote> notes;
+    const QHash<QString, Note> &table = map.notes();
+    notes.reserve(table.size());
+    qint64 notechars = 0;
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        const Note &note = it.value();
+        if (!note.written())
+            continue;
+        SortedNote entry;
+        if (!sortednote(map, it.key(), &note, &entry))
+            continue;
+        notes.append(entry);
+        notechars += note.mark.size() + note.detail.size() + note.forecolor.size() +
+                     note.backcolor.size() + 85;
+    }
+    std::sort(notes.begin(), notes.end());
+
+    // Rows fold every 80 characters or so, each fold adding a break and an
+    // indentation; a little over the plain size is enough room, and the
+    // snapshot keeps whatever room is left over.
+    const qint64 rowchars = qint64(2 * height + 1) * (length + 6 + length / 32);
+    const qint64 estimate = (rowchars + notechars) * 33 / 32 + 256;
+    if (estimate > std::numeric_limits<int>::max() / 2)
+        return QString();
+    FastYamlWriter w{int(estimate)};
+
+    w.ascii("map:");
+    w.newline();
+    QString row(length, QLatin1Char(' '));
+    QChar *r = row.data();
+    QChar hletters[10];
+    QChar vletters[10];
+    for (int code = 0; code < 10; ++code) {
+        hletters[code] = hwall.at(code);
+        vletters[code] = vwall.at(code);
+    }
+    for (int y = 0; y <= height; ++y) {
+        const MapEngine::Edge *entry = data.constData() + y * (width + 1);
+        for (int x = 0; x <= width; ++x)
+            r[2 * x + 1] = QLatin1Char('+');
+        for (int x = 0; x < width; ++x)
+            r[2 * x + 2] = hletters[entry[x].h];
+        w.ascii('-');
+        w.row(r, length, 2);
+        w.newline();
+        if (y == height)
+            break;
+        for (int x = 0; x <= width; ++x) {
+            r[2 * x + 1] = vletters[entry[x].v];
+            r[2 * x + 2] = QLatin1Char(' ');
+        }
+        w.ascii('-');
+        w.row(r, length, 2);
+        w.newline();
+    }
+
+    w.ascii("note:");
+    if (notes.isEmpty()) {
+        w.ascii(" {}");
+        w.newline();
+    } else {
+        w.newline();
+        QChar key[24];
+        const auto field = [&w](const char *name, const QString &value) {
+            w.spaces(4);
+            w.ascii(name);
+            const bool ok = w.scalar(value.constData(), value.size(), 6, true, true);
+            w.newline();
+            return ok;
+        };
+        for (const SortedNote &entry : qAsConst(notes)) {
+            keytext(entry, key);
+            // A sign, digits, "_", a sign and digits: no indicator, and no
+            // YAML 1.1 type has a sign after an underscore, so it stands plain.
+            w.spaces(2);
+            w.text(key, entry.length);
+            w.ascii(':');
+            w.newline();
+            const Note &note = *entry.note;
+            if (!field("backcolor:", note.backcolor) || !field("detail:", note.detail) ||
+                !field("forecolor:", note.forecolor) || !field("mark:", note.mark))
+                return QString();
+        }
+    }
+    const auto point = [&w](const char *name, int x, int y) {
+        w.ascii(name);
+        w.newline();
+        w.ascii("  x: ");
+        w.integer(x);
+        w.newline();
+        w.ascii("  y: ");
+        w.integer(y);
+        w.newline();
+    };
+    point("offset:", map.offsetx(), map.offsety());
+    point("sign:", map.signx(), map.signy());
+    point("size:", map.width(), map.height());
+    return w.take();
+}
+
+QString savestring(const MapEngine &map)
+{
+    const QString fast = directsavestring(map);
+    return fast.isNull() ? libyamlsavestring(map) : fast;
+}
 
 QStringList mapstring(const MapEngine &map)
 {
@@ -118,7 +325,7 @@ QStringList mapstring(const MapEngine &map)
     return rows;
 }
 
-QString savestring(const MapEngine &map)
+QString libyamlsavestring(const MapEngine &map)
 {
     YamlEmitter e{YamlEmitter::Options()};
     e.mappingstart();

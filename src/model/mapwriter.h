@@ -11,6 +11,14 @@ namespace MapWriter {
 // The whole document: map rows, notes by view cell key, offset, sign, size;
 // block style, sorted keys, LF line ends and a final line break.
 QString savestring(const MapEngine &map);
+// The same text written through LibYAML's emitter, event by event: the
+// reference the direct writer is held to, and what savestring falls back to
+// for texts the direct writer does not handle (characters beyond the basic
+// plane, control characters).
+QString libyamlsavestring(const MapEngine &map);
+// The same text written directly, many times faster; null when a text holds
+// a character it leaves to the emitter.
+QString directsavestring(const MapEngine &map);
 // The 2 x height + 1 map rows.
 QStringList mapstring(const MapEngine &map);
 

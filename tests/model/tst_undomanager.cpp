@@ -1,5 +1,6 @@
 #include "undomanager.h"
 
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -35,6 +36,9 @@ private slots:
     void fullhistory();
     void clearfull();
     void nonascii();
+    void largetexts_data();
+    void largetexts();
+    void sharedpieces();
     void holder();
 };
 
@@ -199,6 +203,139 @@ void TestUndoManager::nonascii()
     undo.init(text);
     undo.save(snapshot(1));
     QCOMPARE(undo.undo(), text);
+}
+
+namespace {
+
+// A document-like text: many lines, some of them long, some alike.
+QStringList randomlines(QRandomGenerator &rng, int count)
+{
+    QStringList lines;
+    for (int i = 0; i < count; ++i) {
+        const int kind = rng.bounded(4);
+        if (kind == 0)
+            lines << QStringLiteral("- ' +-+ + +-+ '");
+        else if (kind == 1)
+            lines << QStringLiteral("  +%1_+%2:").arg(rng.bounded(10000)).arg(rng.bounded(100));
+        else if (kind == 2)
+            lines << QStringLiteral("    detail: 宝箱 %1").arg(rng.bounded(1000000));
+        else
+            lines << QString(rng.bounded(300), QChar(u'a' + rng.bounded(26)));
+    }
+    return lines;
+}
+
+// One edit of a text: lines changed, inserted or removed in one place, or a
+// line break taken out or added, or the whole text replaced.
+QStringList edited(QRandomGenerator &rng, QStringList lines)
+{
+    const int at = lines.isEmpty() ? 0 : rng.bounded(lines.size());
+    switch (rng.bounded(6)) {
+    case 0:
+        for (int i = at; i < std::min(lines.size(), at + 5); ++i)
+            lines[i] += QStringLiteral(" #");
+        break;
+    case 1:
+        for (const QString &line : randomlines(rng, 1 + rng.bounded(6)))
+            lines.insert(at, line);
+        break;
+    case 2:
+        for (int i = 0; i < 3 && at < lines.size(); ++i)
+            lines.removeAt(at);
+        break;
+    case 3:
+        if (at + 1 < lines.size())
+            lines[at] += lines.takeAt(at + 1);
+        break;
+    case 4:
+        return randomlines(rng, rng.bounded(2000));
+    default:
+        break; // an edit that changed nothing
+    }
+    return lines;
+}
+
+QString joined(const QStringList &lines, bool finalbreak)
+{
+    return lines.join(QLatin1Char('\n')) + (finalbreak ? QStringLiteral("\n") : QString());
+}
+
+} // namespace
+
+// Texts large enough to be cut into many pieces, edited a little at a time
+// and walked back and forth: every step must give back the very text saved,
+// whatever pieces the neighbours share.
+void TestUndoManager::largetexts_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed = 1; seed <= 6; ++seed)
+        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+}
+
+void TestUndoManager::largetexts()
+{
+    QFETCH(quint32, seed);
+    QRandomGenerator rng(seed);
+    UndoManager undo;
+    QStringList lines = randomlines(rng, 3000);
+    // What the history must hold: the saved texts and the current position.
+    QStringList model = {joined(lines, true)};
+    int current = 0;
+    undo.init(model.first());
+    for (int step = 0; step < 400; ++step) {
+        const int action = rng.bounded(10);
+        if (action < 5) {
+            lines = edited(rng, lines);
+            const QString text = joined(lines, rng.bounded(8) != 0);
+            model = model.mid(0, current + 1);
+            model << text;
+            if (model.size() > UndoManager::MAX_UNDO_COUNT)
+                model.removeFirst();
+            current = model.size() - 1;
+            undo.save(text);
+        } else if (action < 8) {
+            QCOMPARE(undo.canundo(), current > 0);
+            if (current > 0)
+                --current;
+            QCOMPARE(undo.undo(), model.at(current));
+        } else {
+            QCOMPARE(undo.canredo(), current + 1 < model.size());
+            if (current + 1 < model.size())
+                ++current;
+            QCOMPARE(undo.redo(), model.at(current));
+        }
+        lines = model.at(current).split(QLatin1Char('\n'));
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+    }
+    // The whole history reads back, oldest to newest.
+    while (undo.canundo())
+        undo.undo();
+    QCOMPARE(undo.undo(), model.first());
+    for (int i = 1; i < model.size(); ++i)
+        QCOMPARE(undo.redo(), model.at(i));
+}
+
+// 128 snapshots that differ in a few lines take little more than one: the
+// history keeps what they share once.
+void TestUndoManager::sharedpieces()
+{
+    QRandomGenerator rng(11);
+    QStringList lines = randomlines(rng, 20000);
+    UndoManager undo;
+    undo.init(joined(lines, true));
+    qint64 plain = 0;
+    for (int i = 0; i < UndoManager::MAX_UNDO_COUNT; ++i) {
+        lines[rng.bounded(lines.size())] += QStringLiteral(" changed");
+        const QString text = joined(lines, true);
+        plain += text.size() * qint64(sizeof(QChar));
+        undo.save(text);
+    }
+    QVERIFY2(undo.bytesheld() < plain / 20,
+             qPrintable(QStringLiteral("%1 of %2 bytes").arg(undo.bytesheld()).arg(plain)));
+    for (int i = 0; i < 10; ++i)
+        undo.undo();
+    QCOMPARE(undo.redo().size(), joined(lines, true).size() - 9 * 8);
 }
 
 void TestUndoManager::holder()

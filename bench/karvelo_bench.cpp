@@ -1,0 +1,493 @@
+// The editor's costs on maps of 20 x 20 to 1000 x 1000 cells: the document
+// text, one edit, one Undo, one pointer move, a resize and the memory of a
+// full history, each the way the editing panel and the main window run it,
+// with two references beside them (a repaint of the whole canvas and a plain
+// copy of the document's bytes). Widgets paint on the offscreen platform.
+
+#include "benchmaps.h"
+#include "mainframe.h"
+#include "mapengine.h"
+#include "mapframe.h"
+#include "mapimages.h"
+#include "undomanager.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QImage>
+#include <QLayout>
+#include <QRandomGenerator>
+#include <QRegion>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <benchmark/benchmark.h>
+
+#ifdef KARVELO_BENCH_LZ4
+#include <lz4.h>
+#endif
+#ifdef KARVELO_BENCH_ZSTD
+#include <zstd.h>
+#endif
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const std::vector<int> sizes = {20, 64, 256, 1000};
+constexpr int viewportwidth = 1200;
+constexpr int viewportheight = 800;
+
+struct Fixture
+{
+    std::unique_ptr<MapEngine> map;
+    QString text;
+    QByteArray utf8;
+};
+
+// Made once per size and shared by every benchmark of that size.
+const Fixture &fixture(int size)
+{
+    static std::map<int, Fixture> fixtures;
+    auto it = fixtures.find(size);
+    if (it == fixtures.end()) {
+        Fixture f;
+        f.map = benchmaps::makemap(size);
+        f.text = f.map->savestring();
+        f.utf8 = f.text.toUtf8();
+        it = fixtures.emplace(size, std::move(f)).first;
+    }
+    return it->second;
+}
+
+std::unique_ptr<MapEngine> copymap(int size)
+{
+    return std::make_unique<MapEngine>(*fixture(size).map);
+}
+
+// The editing panel, shown, with its canvas in a 1200 x 800 viewport.
+MainFrame &panel()
+{
+    static MainFrame *frame = nullptr;
+    if (!frame) {
+        frame = new MainFrame(nullptr);
+        frame->show();
+        auto *area = frame->findChild<QScrollArea *>(QStringLiteral("scrollarea"));
+        const QSize viewport = area->viewport()->size();
+        frame->resize(frame->size() + QSize(viewportwidth, viewportheight) - viewport);
+        frame->layout()->activate();
+        QApplication::processEvents();
+    }
+    return *frame;
+}
+
+QScrollArea &scrollarea()
+{
+    return *panel().findChild<QScrollArea *>(QStringLiteral("scrollarea"));
+}
+
+// Makes a copy of the map of that size current, starts its history and
+// scrolls the canvas to the middle of the map.
+void showmap(int size)
+{
+    setcurrentmap(copymap(size));
+    undomanager()->init(currentmap()->savestring());
+    MainFrame &frame = panel();
+    frame.mapframe->updatesize();
+    QApplication::processEvents();
+    QScrollArea &area = scrollarea();
+    area.horizontalScrollBar()->setValue(area.horizontalScrollBar()->maximum() / 2);
+    area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum() / 2);
+    QApplication::processEvents();
+}
+
+// The canvas rectangle the viewport shows.
+QRect visiblecanvas()
+{
+    QScrollArea &area = scrollarea();
+    const QRect shown(area.horizontalScrollBar()->value(), area.verticalScrollBar()->value(),
+                      area.viewport()->width(), area.viewport()->height());
+    return shown & panel().mapframe->rect();
+}
+
+// The cells the viewport shows, for pointer moves and edits the user can see.
+QRect visiblecells()
+{
+    const MapFrame &canvas = *panel().mapframe;
+    const QRect shown = visiblecanvas();
+    const QPoint first = canvas.cellat(shown.topLeft());
+    const QPoint last = canvas.cellat(shown.bottomRight());
+    const QRect cells(first, last);
+    return cells & QRect(0, 0, currentmap()->width(), currentmap()->height());
+}
+
+// A 5 x 5 box inside the given cells, or the whole map when it is smaller.
+QRect randombox(QRandomGenerator &rng, const QRect &cells)
+{
+    const int w = std::min(5, cells.width());
+    const int h = std::min(5, cells.height());
+    const int x = cells.left() + rng.bounded(cells.width() - w + 1);
+    const int y = cells.top() + rng.bounded(cells.height() - h + 1);
+    return QRect(x, y, w, h);
+}
+
+void documentcounters(benchmark::State &state, int size)
+{
+    state.counters["doc_bytes"] = double(fixture(size).utf8.size());
+}
+
+// --- Document text
+
+void BM_savestring(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    const MapEngine &map = *fixture(size).map;
+    for (auto _ : state) {
+        QString text = map.savestring();
+        benchmark::DoNotOptimize(text.constData());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * fixture(size).utf8.size());
+    documentcounters(state, size);
+}
+
+void BM_loadfromstring(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    const QString &text = fixture(size).text;
+    MapEngine map(20, 20, 1, -1, 0, 19);
+    for (auto _ : state) {
+        const bool ok = map.loadfromstring(text);
+        benchmark::DoNotOptimize(ok);
+        if (!ok)
+            state.SkipWithError("the document did not load");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * fixture(size).utf8.size());
+    documentcounters(state, size);
+}
+
+// --- One edit: a 5 x 5 box, the snapshot into the history
+
+void BM_editcycle(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    auto map = copymap(size);
+    UndoManager history;
+    history.init(map->savestring());
+    QRandomGenerator rng(1);
+    const QRect cells(0, 0, size, size);
+    for (auto _ : state) {
+        const QRect box = randombox(rng, cells);
+        map->growwall(box.left(), box.top(), box.right(), box.bottom(), false, true);
+        history.save(map->savestring());
+    }
+    documentcounters(state, size);
+}
+
+// The same through the panel's own handler, which repaints the canvas.
+void BM_editcycle_repaint(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    showmap(size);
+    MainFrame &frame = panel();
+    QRandomGenerator rng(1);
+    const QRect cells = visiblecells();
+    for (auto _ : state) {
+        const QRect box = randombox(rng, cells);
+        frame.mouse_drag_released(box.left(), box.top(), box.right(), box.bottom(), 0);
+    }
+    documentcounters(state, size);
+}
+
+// --- One Undo: the history steps back and the map reloads the snapshot
+
+// A history with 32 edits of the map of that size.
+void editedhistory(MapEngine &map, UndoManager &history)
+{
+    QRandomGenerator rng(2);
+    history.init(map.savestring());
+    const QRect cells(0, 0, map.width(), map.height());
+    for (int i = 0; i < 32; ++i) {
+        const QRect box = randombox(rng, cells);
+        map.growwall(box.left(), box.top(), box.right(), box.bottom(), i % 4 == 3, true);
+        history.save(map.savestring());
+    }
+}
+
+// Back at the first snapshot: redo everything (not timed) and go on undoing.
+void rewind(benchmark::State &state, UndoManager &history)
+{
+    if (history.canundo())
+        return;
+    state.PauseTiming();
+    while (history.canredo())
+        history.redo();
+    state.ResumeTiming();
+}
+
+void BM_undo(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    auto map = copymap(size);
+    UndoManager history;
+    editedhistory(*map, history);
+    for (auto _ : state) {
+        rewind(state, history);
+        const bool ok = map->loadfromstring(history.undo());
+        if (!ok)
+            state.SkipWithError("the snapshot did not load");
+    }
+    documentcounters(state, size);
+}
+
+// As the window runs it: the canvas follows the map's size and repaints.
+void BM_undo_repaint(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    showmap(size);
+    MapFrame &canvas = *panel().mapframe;
+    editedhistory(*currentmap(), *undomanager());
+    for (auto _ : state) {
+        rewind(state, *undomanager());
+        currentmap()->loadfromstring(undomanager()->undo());
+        canvas.updatesize();
+        canvas.repaint();
+    }
+    documentcounters(state, size);
+}
+
+// --- One pointer move: the detail label and the repaint of the viewport
+
+void BM_pointermove(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    showmap(size);
+    MainFrame &frame = panel();
+    const QRect cells = visiblecells();
+    QRandomGenerator rng(3);
+    for (auto _ : state) {
+        const int x = cells.left() + rng.bounded(cells.width());
+        const int y = cells.top() + rng.bounded(cells.height());
+        frame.mouse_moved(x, y, 0);
+    }
+    state.counters["viewport_px"] = double(visiblecanvas().width() * visiblecanvas().height());
+}
+
+// --- Resizing
+
+void BM_changesize(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    auto map = copymap(size);
+    for (auto _ : state) {
+        map->changesize(0, 0, 0, 1);
+        state.PauseTiming();
+        map->changesize(0, 0, 0, -1);
+        state.ResumeTiming();
+    }
+}
+
+// --- Memory of a full history: 128 snapshots after 128 edits
+
+void BM_history(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    qint64 held = 0;
+    for (auto _ : state) {
+        auto map = copymap(size);
+        UndoManager history;
+        history.init(map->savestring());
+        QRandomGenerator rng(4);
+        const QRect cells(0, 0, size, size);
+        for (int i = 0; i < UndoManager::MAX_UNDO_COUNT; ++i) {
+            const QRect box = randombox(rng, cells);
+            map->growwall(box.left(), box.top(), box.right(), box.bottom(), false, true);
+            history.save(map->savestring());
+        }
+        held = history.bytesheld();
+    }
+    state.counters["held_bytes"] = double(held);
+    state.counters["plain_bytes"] = double(fixture(size).utf8.size()) * UndoManager::MAX_UNDO_COUNT;
+}
+
+// --- References
+
+// The canvas painted whole, as if the paint event's region were not consulted:
+// every cell is drawn, the raster engine clips what lies outside the image.
+void BM_ref_fullrepaint(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    showmap(size);
+    MapFrame &canvas = *panel().mapframe;
+    QImage image(viewportwidth, viewportheight, QImage::Format_ARGB32_Premultiplied);
+    const QRegion everything(canvas.rect());
+    for (auto _ : state)
+        canvas.render(&image, QPoint(), everything);
+}
+
+// The viewport painted into an image the same way, to set beside the above.
+void BM_viewportrender(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    showmap(size);
+    MapFrame &canvas = *panel().mapframe;
+    QImage image(viewportwidth, viewportheight, QImage::Format_ARGB32_Premultiplied);
+    const QRegion viewport(visiblecanvas());
+    for (auto _ : state)
+        canvas.render(&image, QPoint(), viewport);
+}
+
+// The floor no text building can beat: copying the document's bytes.
+void BM_ref_memcpy(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    const QByteArray &bytes = fixture(size).utf8;
+    std::vector<char> buffer(size_t(bytes.size()));
+    for (auto _ : state) {
+        std::memcpy(buffer.data(), bytes.constData(), size_t(bytes.size()));
+        benchmark::DoNotOptimize(buffer.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+
+// --- Compression of one whole document, to choose how snapshots are stored
+
+void compresscounters(benchmark::State &state, const QByteArray &plain, qint64 packed)
+{
+    state.SetBytesProcessed(int64_t(state.iterations()) * plain.size());
+    state.counters["ratio"] = double(packed) / double(plain.size());
+}
+
+void BM_compress_zlib(benchmark::State &state)
+{
+    const QByteArray &plain = fixture(int(state.range(0))).utf8;
+    const int level = int(state.range(1));
+    QByteArray packed;
+    for (auto _ : state)
+        packed = qCompress(plain, level);
+    compresscounters(state, plain, packed.size());
+}
+
+void BM_decompress_zlib(benchmark::State &state)
+{
+    const QByteArray &plain = fixture(int(state.range(0))).utf8;
+    const QByteArray packed = qCompress(plain, 1);
+    for (auto _ : state) {
+        QByteArray out = qUncompress(packed);
+        benchmark::DoNotOptimize(out.constData());
+    }
+    compresscounters(state, plain, packed.size());
+}
+
+#ifdef KARVELO_BENCH_LZ4
+void BM_compress_lz4(benchmark::State &state)
+{
+    const QByteArray &plain = fixture(int(state.range(0))).utf8;
+    std::vector<char> out(size_t(LZ4_compressBound(plain.size())));
+    int packed = 0;
+    for (auto _ : state)
+        packed = LZ4_compress_default(plain.constData(), out.data(), plain.size(), int(out.size()));
+    compresscounters(state, plain, packed);
+}
+
+void BM_decompress_lz4(benchmark::State &state)
+{
+    const QByteArray &plain = fixture(int(state.range(0))).utf8;
+    std::vector<char> packed(size_t(LZ4_compressBound(plain.size())));
+    const int n =
+        LZ4_compress_default(plain.constData(), packed.data(), plain.size(), int(packed.size()));
+    std::vector<char> out(size_t(plain.size()));
+    for (auto _ : state) {
+        const int got = LZ4_decompress_safe(packed.data(), out.data(), n, int(out.size()));
+        benchmark::DoNotOptimize(got);
+    }
+    compresscounters(state, plain, n);
+}
+#endif
+
+#ifdef KARVELO_BENCH_ZSTD
+void BM_compress_zstd(benchmark::State &state)
+{
+    const QByteArray &plain = fixture(int(state.range(0))).utf8;
+    const int level = int(state.range(1));
+    std::vector<char> out(ZSTD_compressBound(size_t(plain.size())));
+    size_t packed = 0;
+    for (auto _ : state)
+        packed =
+            ZSTD_compress(out.data(), out.size(), plain.constData(), size_t(plain.size()), level);
+    compresscounters(state, plain, qint64(packed));
+}
+
+void BM_decompress_zstd(benchmark::State &state)
+{
+    const QByteArray &plain = fixture(int(state.range(0))).utf8;
+    std::vector<char> packed(ZSTD_compressBound(size_t(plain.size())));
+    const size_t n =
+        ZSTD_compress(packed.data(), packed.size(), plain.constData(), size_t(plain.size()), 1);
+    std::vector<char> out(size_t(plain.size()));
+    for (auto _ : state) {
+        const size_t got = ZSTD_decompress(out.data(), out.size(), packed.data(), n);
+        benchmark::DoNotOptimize(got);
+    }
+    compresscounters(state, plain, qint64(n));
+}
+#endif
+
+void eachsize(benchmark::internal::Benchmark *b)
+{
+    for (int size : sizes)
+        b->Arg(size);
+    b->Unit(benchmark::kMicrosecond);
+}
+
+void eachsizeandlevel(benchmark::internal::Benchmark *b, std::initializer_list<int> levels)
+{
+    for (int size : sizes)
+        for (int level : levels)
+            b->Args({size, level});
+    b->Unit(benchmark::kMicrosecond);
+}
+
+} // namespace
+
+BENCHMARK(BM_savestring)->Apply(eachsize);
+BENCHMARK(BM_loadfromstring)->Apply(eachsize);
+BENCHMARK(BM_editcycle)->Apply(eachsize);
+BENCHMARK(BM_editcycle_repaint)->Apply(eachsize);
+BENCHMARK(BM_undo)->Apply(eachsize);
+BENCHMARK(BM_undo_repaint)->Apply(eachsize);
+BENCHMARK(BM_pointermove)->Apply(eachsize);
+BENCHMARK(BM_changesize)->Apply(eachsize);
+BENCHMARK(BM_history)->Apply(eachsize)->Iterations(1);
+BENCHMARK(BM_ref_fullrepaint)->Apply(eachsize);
+BENCHMARK(BM_viewportrender)->Apply(eachsize);
+BENCHMARK(BM_ref_memcpy)->Apply(eachsize);
+BENCHMARK(BM_compress_zlib)->Apply([](auto *b) { eachsizeandlevel(b, {1, 6}); });
+BENCHMARK(BM_decompress_zlib)->Apply(eachsize);
+#ifdef KARVELO_BENCH_LZ4
+BENCHMARK(BM_compress_lz4)->Apply(eachsize);
+BENCHMARK(BM_decompress_lz4)->Apply(eachsize);
+#endif
+#ifdef KARVELO_BENCH_ZSTD
+BENCHMARK(BM_compress_zstd)->Apply([](auto *b) { eachsizeandlevel(b, {1, 3}); });
+BENCHMARK(BM_decompress_zstd)->Apply(eachsize);
+#endif
+
+int main(int argc, char **argv)
+{
+    // No window system needed: widgets paint into offscreen backing stores.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    QApplication app(argc, argv);
+    setmapimages(std::make_unique<MapImages>(false, MapImages::builtindirectory()));
+    setundomanager(std::make_unique<UndoManager>());
+    setcurrentmap(std::make_unique<MapEngine>(20, 20, 1, -1, 0, 19));
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,269 @@
+#include "mapengine.h"
+#include "mapwriter.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+// The direct writer must give, byte for byte, the text LibYAML's emitter
+// gives: the quoting of every kind of text, the folding of long rows and
+// notes at width 80, note keys in every sign and size, and the fall back to
+// the emitter for texts it does not handle.
+class TestDirectWriter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void texts_data();
+    void texts();
+    void randommaps();
+    void longrows_data();
+    void longrows();
+    void fallback_data();
+    void fallback();
+};
+
+namespace {
+
+// Pieces that stress the emitter's choices: indicators at the start, in the
+// middle and at the end, texts YAML 1.1 types as something else, quotes,
+// runs of spaces and characters outside ASCII.
+const QStringList &pieces()
+{
+    static const QStringList list = {
+        QStringLiteral(" "),    QStringLiteral("  "),         QStringLiteral("a"),
+        QStringLiteral("word"), QStringLiteral("#"),          QStringLiteral(":"),
+        QStringLiteral("-"),    QStringLiteral("?"),          QStringLiteral(","),
+        QStringLiteral("["),    QStringLiteral("]"),          QStringLiteral("{"),
+        QStringLiteral("}"),    QStringLiteral("&"),          QStringLiteral("*"),
+        QStringLiteral("!"),    QStringLiteral("|"),          QStringLiteral(">"),
+        QStringLiteral("'"),    QStringLiteral("\""),         QStringLiteral("%"),
+        QStringLiteral("@"),    QStringLiteral("`"),          QStringLiteral("."),
+        QStringLiteral("~"),    QStringLiteral("="),          QStringLiteral("<<"),
+        QStringLiteral("yes"),  QStringLiteral("No"),         QStringLiteral("ON"),
+        QStringLiteral("null"), QStringLiteral("1"),          QStringLiteral("07"),
+        QStringLiteral("0x1F"), QStringLiteral("1.5"),        QStringLiteral(".inf"),
+        QStringLiteral("1:30"), QStringLiteral("2020-01-01"), QStringLiteral("\\n"),
+        QStringLiteral("\\\\"), QStringLiteral("宝箱"),       QStringLiteral("é"),
+        QStringLiteral("↑"),    QStringLiteral("\u00a0"),     QStringLiteral("\ue000"),
+        QStringLiteral("---"),  QStringLiteral("..."),        QStringLiteral("+0001_+0002"),
+    };
+    return list;
+}
+
+QString randomtext(QRandomGenerator &rng)
+{
+    QString text;
+    const int count = rng.bounded(8) == 0 ? 20 + rng.bounded(60) : rng.bounded(6);
+    for (int i = 0; i < count; ++i)
+        text += pieces().at(rng.bounded(pieces().size()));
+    return text;
+}
+
+QString randomcolor(QRandomGenerator &rng)
+{
+    return QStringLiteral("#%1").arg(rng.bounded(0x1000000), 6, 16, QLatin1Char('0'));
+}
+
+// Coordinates from small to the ten-digit ones a hand-made file may carry.
+int randomcoordinate(QRandomGenerator &rng)
+{
+    switch (rng.bounded(4)) {
+    case 0:
+        return rng.bounded(-30, 30);
+    case 1:
+        return rng.bounded(-20000, 20000);
+    case 2:
+        return rng.bounded(-1000000000, 1000000000);
+    default:
+        return 0;
+    }
+}
+
+MapEngine randommap(QRandomGenerator &rng)
+{
+    const int width = 1 + rng.bounded(rng.bounded(3) == 0 ? 60 : 12);
+    const int height = 1 + rng.bounded(12);
+    MapEngine map(width, height, rng.bounded(2) ? 1 : -1, rng.bounded(2) ? 1 : -1,
+                  randomcoordinate(rng), randomcoordinate(rng));
+    for (int y = 0; y <= height; ++y)
+        for (int x = 0; x <= width; ++x)
+            for (const QChar d : {QChar('h'), QChar('v')})
+                if (rng.bounded(3) == 0)
+                    map.setdata(x, y, d, rng.bounded(10));
+    const int notes = rng.bounded(12);
+    for (int i = 0; i < notes; ++i) {
+        // Cells outside the grid carry notes too.
+        const int x = rng.bounded(-3, width + 3);
+        const int y = rng.bounded(-3, height + 3);
+        Note note;
+        if (rng.bounded(3))
+            note.mark = randomtext(rng);
+        if (rng.bounded(3))
+            note.detail = MapEngine::escape(randomtext(rng) + QLatin1Char('\n') + randomtext(rng));
+        if (rng.bounded(4) == 0)
+            note.forecolor = randomcolor(rng);
+        if (rng.bounded(2))
+            note.backcolor = randomcolor(rng);
+        map.setnote(x, y, note);
+    }
+    return map;
+}
+
+} // namespace
+
+void TestDirectWriter::texts_data()
+{
+    QTest::addColumn<QString>("text");
+    const QStringList cases = {
+        QString(),
+        QStringLiteral(" "),
+        QStringLiteral("a "),
+        QStringLiteral(" a"),
+        QStringLiteral("no"),
+        QStringLiteral("~"),
+        QStringLiteral("="),
+        QStringLiteral("<<"),
+        QStringLiteral("#x"),
+        QStringLiteral("a #b"),
+        QStringLiteral("a#b"),
+        QStringLiteral("a: b"),
+        QStringLiteral("a:b"),
+        QStringLiteral("a:"),
+        QStringLiteral("- a"),
+        QStringLiteral("-a"),
+        QStringLiteral("-"),
+        QStringLiteral("? a"),
+        QStringLiteral("?a"),
+        QStringLiteral(": a"),
+        QStringLiteral(":a"),
+        QStringLiteral("---"),
+        QStringLiteral("--- a"),
+        QStringLiteral("..."),
+        QStringLiteral("it's"),
+        QStringLiteral("'"),
+        QStringLiteral("\"q\""),
+        QStringLiteral("a, b"),
+        QStringLiteral("[a]"),
+        QStringLiteral("a [b]"),
+        QStringLiteral("{a}"),
+        QStringLiteral("@a"),
+        QStringLiteral("`a"),
+        QStringLiteral("%a"),
+        QStringLiteral("!a"),
+        QStringLiteral("&a"),
+        QStringLiteral("*a"),
+        QStringLiteral("|a"),
+        QStringLiteral(">a"),
+        QStringLiteral("1.5"),
+        QStringLiteral("1_000"),
+        QStringLiteral("0b101"),
+        QStringLiteral("+12"),
+        QStringLiteral(".5"),
+        QStringLiteral("2020-01-01"),
+        QStringLiteral("2001-12-14 21:59:43.10 -5"),
+        QStringLiteral("宝箱 の 鍵"),
+        QStringLiteral("\u00a0x"),
+        QStringLiteral("x\u00a0"),
+        QStringLiteral("two\\nlines"),
+        QStringLiteral("back\\\\slash"),
+        QStringLiteral("word ").repeated(30),
+        QStringLiteral("w  ").repeated(40),
+        QStringLiteral("'quoted' words ").repeated(12),
+        QStringLiteral("長い説明 ").repeated(25),
+    };
+    for (const QString &text : cases)
+        QTest::newRow(qPrintable(QLatin1Char('[') + text.left(30) + QLatin1Char(']'))) << text;
+}
+
+void TestDirectWriter::texts()
+{
+    QFETCH(QString, text);
+    for (const QString &key :
+         {QStringLiteral("mark"), QStringLiteral("detail"), QStringLiteral("backcolor")}) {
+        MapEngine map(3, 2, 1, -1, 0, 1);
+        Note note;
+        if (key == QLatin1String("mark"))
+            note.mark = text;
+        else if (key == QLatin1String("detail"))
+            note.detail = text;
+        else
+            note.backcolor = text;
+        map.setnote(1, 1, note);
+        const QString direct = MapWriter::directsavestring(map);
+        QVERIFY2(!direct.isNull(), qPrintable(key));
+        QCOMPARE(direct, MapWriter::libyamlsavestring(map));
+    }
+}
+
+void TestDirectWriter::randommaps()
+{
+    QRandomGenerator rng(7);
+    for (int i = 0; i < 1500; ++i) {
+        const MapEngine map = randommap(rng);
+        const QString direct = MapWriter::directsavestring(map);
+        QVERIFY2(!direct.isNull(), qPrintable(QStringLiteral("map %1").arg(i)));
+        const QString reference = MapWriter::libyamlsavestring(map);
+        if (direct != reference) {
+            // Show the first line that differs rather than two long texts.
+            const QStringList a = direct.split(QLatin1Char('\n'));
+            const QStringList b = reference.split(QLatin1Char('\n'));
+            for (int line = 0; line < std::min(a.size(), b.size()); ++line)
+                QCOMPARE(QStringLiteral("%1: %2").arg(line).arg(a.at(line)),
+                         QStringLiteral("%1: %2").arg(line).arg(b.at(line)));
+            QCOMPARE(a.size(), b.size());
+        }
+        QCOMPARE(MapWriter::savestring(map), reference);
+    }
+}
+
+// Rows of every width around the folding threshold, with walls that leave
+// single spaces at every column.
+void TestDirectWriter::longrows_data()
+{
+    QTest::addColumn<int>("width");
+    for (int width : {36, 37, 38, 39, 40, 41, 42, 50, 79, 80, 81, 200})
+        QTest::newRow(qPrintable(QString::number(width))) << width;
+}
+
+void TestDirectWriter::longrows()
+{
+    QFETCH(int, width);
+    QRandomGenerator rng{quint32(width)};
+    MapEngine map(width, 3, 1, -1, 0, 2);
+    for (int y = 0; y <= 3; ++y)
+        for (int x = 0; x <= width; ++x) {
+            map.setdata(x, y, QLatin1Char('h'), rng.bounded(2) ? 0 : rng.bounded(10));
+            map.setdata(x, y, QLatin1Char('v'), rng.bounded(3) ? 0 : rng.bounded(10));
+        }
+    QCOMPARE(MapWriter::directsavestring(map), MapWriter::libyamlsavestring(map));
+}
+
+// Characters the direct writer leaves to the emitter: the document is then
+// written whole by the emitter, so the text is the same either way.
+void TestDirectWriter::fallback_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("tab") << QStringLiteral("a\tb");
+    QTest::newRow("control") << QStringLiteral("a\u0001");
+    QTest::newRow("line break") << QStringLiteral("a\nb");
+    QTest::newRow("carriage return") << QStringLiteral("a\rb");
+    QTest::newRow("next line") << QStringLiteral("a\u0085b");
+    QTest::newRow("line separator") << QStringLiteral("a\u2028b");
+    QTest::newRow("byte order mark") << QStringLiteral("\ufeffa");
+    QTest::newRow("beyond the basic plane") << QStringLiteral("key \U0001F511");
+}
+
+void TestDirectWriter::fallback()
+{
+    QFETCH(QString, text);
+    MapEngine map(2, 2, 1, -1, 0, 1);
+    Note note;
+    note.detail = text;
+    map.setnote(0, 0, note);
+    QVERIFY(MapWriter::directsavestring(map).isNull());
+    QCOMPARE(MapWriter::savestring(map), MapWriter::libyamlsavestring(map));
+    QVERIFY(!MapWriter::savestring(map).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestDirectWriter)
+#include "tst_directwriter.moc"
