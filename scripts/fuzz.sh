@@ -30,7 +30,8 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:quarantine_s
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-status=0
+passed=0
+failed=0
 for target in "${targets[@]}"; do
     case $target in
         releasefeed) dict=$root/fuzz/xml.dict ;;
@@ -47,11 +48,13 @@ for target in "${targets[@]}"; do
         grep -E '^(#[0-9]+ *DONE|stat::number_of_executed_units|stat::peak_rss_mb)' \
             "$build/fuzz_$target.log" || true
         echo "fuzz_$target: ok ($(ls "$scratch" | wc -l) inputs in the corpus)"
+        passed=$((passed + 1))
     else
         tail -n 60 "$build/fuzz_$target.log"
         echo "fuzz_$target: FAILED, input kept in $artifacts/" >&2
-        status=1
+        failed=$((failed + 1))
     fi
     rm -rf "$scratch"
 done
-exit $status
+echo "fuzz: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
