@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QLayout>
+#include <QMouseEvent>
 #include <QRandomGenerator>
 #include <QRegion>
 #include <QScrollArea>
@@ -270,8 +271,35 @@ void BM_pointermove(benchmark::State &state)
         const int x = cells.left() + rng.bounded(cells.width());
         const int y = cells.top() + rng.bounded(cells.height());
         frame.mouse_moved(x, y, 0);
+        // The label repaints from the event loop, within the same move.
+        QCoreApplication::sendPostedEvents();
     }
     state.counters["viewport_px"] = double(visiblecanvas().width() * visiblecanvas().height());
+}
+
+// A move during a drag, from the press through the canvas's own handling:
+// the drag rectangle follows the pointer across the viewport.
+void BM_pointermove_drag(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    showmap(size);
+    MapFrame &canvas = *panel().mapframe;
+    const QRect shown = visiblecanvas();
+    const auto send = [&canvas](QEvent::Type type, const QPoint &pos, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, pos, canvas.mapToGlobal(pos), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        canvas.eventFilter(&canvas, &event);
+    };
+    send(QEvent::MouseButtonPress, shown.center(), Qt::LeftButton);
+    QRandomGenerator rng(5);
+    for (auto _ : state) {
+        const QPoint pos(shown.left() + rng.bounded(shown.width()),
+                         shown.top() + rng.bounded(shown.height()));
+        send(QEvent::MouseMove, pos, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents();
+    }
+    // The release edits the map; the next benchmark starts from its own copy.
+    send(QEvent::MouseButtonRelease, shown.center(), Qt::NoButton);
 }
 
 // --- Resizing
@@ -459,6 +487,7 @@ BENCHMARK(BM_editcycle_repaint)->Apply(eachsize);
 BENCHMARK(BM_undo)->Apply(eachsize);
 BENCHMARK(BM_undo_repaint)->Apply(eachsize);
 BENCHMARK(BM_pointermove)->Apply(eachsize);
+BENCHMARK(BM_pointermove_drag)->Apply(eachsize);
 BENCHMARK(BM_changesize)->Apply(eachsize);
 BENCHMARK(BM_history)->Apply(eachsize)->Iterations(1);
 BENCHMARK(BM_ref_fullrepaint)->Apply(eachsize);

@@ -172,15 +172,32 @@ void MapEngine::setbackcolor(int x, int y, const QString &color)
     setnote(x, y, note);
 }
 
+// Written into one buffer: the canvas looks up the notes of every cell it
+// paints, and temporaries here cost more than the lookup itself.
 QString MapEngine::coodtokey(int x, int y)
 {
-    const auto part = [](int v) {
+    QChar text[32];
+    int n = 0;
+    const auto part = [&text, &n](int v) {
         // Through 64 bits so that the magnitude of INT_MIN is representable.
         const qint64 wide = v;
-        const QString digits = QString::number(wide < 0 ? -wide : wide);
-        return QLatin1Char(wide < 0 ? '-' : '+') + digits.rightJustified(4, QLatin1Char('0'));
+        quint64 magnitude = quint64(wide < 0 ? -wide : wide);
+        char digits[24];
+        int count = 0;
+        do {
+            digits[count++] = char('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude);
+        while (count < 4)
+            digits[count++] = '0';
+        text[n++] = QLatin1Char(wide < 0 ? '-' : '+');
+        while (count)
+            text[n++] = QLatin1Char(digits[--count]);
     };
-    return part(x) + QLatin1Char('_') + part(y);
+    part(x);
+    text[n++] = QLatin1Char('_');
+    part(y);
+    return QString(text, n);
 }
 
 std::optional<QPoint> MapEngine::keytocood(const QString &key)

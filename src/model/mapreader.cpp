@@ -1,5 +1,6 @@
 #include "mapreader.h"
 
+#include "canonicalmapreader.h"
 #include "mapengine.h"
 #include "yamlnode.h"
 #include "yamlreader.h"
@@ -10,11 +11,8 @@
 
 namespace {
 
-// Beyond these the editor's coordinate arithmetic could overflow an int:
-// world = (view - offset) x sign must fit, and so must view = world x sign +
-// offset for every cell of the grid.
-constexpr qint64 maxsize = 1000000;
-constexpr qint64 maxcoordinate = 1000000000;
+using MapReader::maxcoordinate;
+using MapReader::maxsize;
 
 // Wall letter -> code for one alphabet; -1 for a character that is no letter.
 using LetterTable = std::array<qint8, 128>;
@@ -429,6 +427,13 @@ namespace MapReader {
 
 bool loadfromstring(const QString &text, MapEngine &map, QString *error)
 {
+    if (CanonicalMapReader::read(text, map))
+        return true;
+    return readutf8(text.toUtf8(), map, error);
+}
+
+bool loadfromstringgeneral(const QString &text, MapEngine &map, QString *error)
+{
     return readutf8(text.toUtf8(), map, error);
 }
 
@@ -447,7 +452,10 @@ bool loadfromfile(const QByteArray &bytes, MapEngine &map, QString *error)
     if (bad >= 0)
         return refuse(error, QStringLiteral("UTF-8 のテキストではありません (%1 バイト目)")
                                  .arg(bad + 1 + (text.size() < bytes.size() ? 3 : 0)));
-    return readutf8(unixlineends(text), map, error);
+    const QByteArray lf = unixlineends(text);
+    if (CanonicalMapReader::read(QString::fromUtf8(lf), map))
+        return true;
+    return readutf8(lf, map, error);
 }
 
 } // namespace MapReader

@@ -10,7 +10,17 @@ class MapEngine;
 // error (Japanese, for the user) names the place and the reason.
 namespace MapReader {
 
+// Beyond these the editor's coordinate arithmetic could overflow an int:
+// world = (view - offset) x sign must fit, and so must view = world x sign +
+// offset for every cell of the grid.
+constexpr qint64 maxsize = 1000000;
+constexpr qint64 maxcoordinate = 1000000000;
+
+// The text the document writer makes is read directly; any other through
+// LibYAML and the general reader, which reads the writer's text the same way.
 bool loadfromstring(const QString &text, MapEngine &map, QString *error = nullptr);
+// The general reader alone, whatever the text.
+bool loadfromstringgeneral(const QString &text, MapEngine &map, QString *error = nullptr);
 // The bytes of a map file: UTF-8 with an optional byte order mark, LF, CR LF
 // or CR line ends. Refuses bytes that are not valid UTF-8.
 bool loadfromfile(const QByteArray &bytes, MapEngine &map, QString *error = nullptr);

@@ -175,8 +175,10 @@ void MainFrame::mouse_moved(int x, int y, int b)
     detail->setText(QStringLiteral("(%1, %2)\n%3")
                         .arg(QString::number(map.viewx(x)), QString::number(map.viewy(y)),
                              map.getdetail(x, y)));
-    // The drag rectangle follows the pointer.
-    mapframe->repaint();
+    // The drag rectangle follows the pointer. Only where it was and where it
+    // now goes is repainted: the rest of the canvas has not changed, and a
+    // move without a button held repaints nothing.
+    mapframe->repaint(mapframe->dragdamage());
 }
 
 // Corners outside the map are clamped into it; a rectangle with no cell of

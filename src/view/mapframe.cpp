@@ -142,20 +142,53 @@ QSize MapFrame::sizeHint() const
 // being repainted are drawn: the result inside the area is the same as
 // painting everything, but the cost follows the visible part of the map
 // rather than the whole map, and the panel repaints at every pointer move.
+//
+// A region of several rectangles (the thin outlines of a drag rectangle) is
+// painted one rectangle at a time, each clipped to itself, so that its cells
+// are drawn once and only those near the outline are drawn at all.
 void MapFrame::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
     // The canvas follows the map's size here, so a map that New, Open, Undo,
     // Redo or a resize has changed gets its size at the next paint.
     updatesize();
-    if (currentmap() && mapimages()) {
-        const QRect area = event->rect();
-        paintbackgrounds(painter, area);
-        paintgrid(painter, area);
-        paintwallsandmarks(painter, area);
+    const QRegion &region = event->region();
+    for (const QRect &area : region) {
+        if (region.rectCount() > 1)
+            painter.setClipRect(area);
+        painter.fillRect(area, Qt::white);
+        if (currentmap() && mapimages()) {
+            paintbackgrounds(painter, area);
+            paintgrid(painter, area);
+            paintwallsandmarks(painter, area);
+        }
     }
-    paintdragrect(painter);
+    painter.setClipping(false);
+    paintdragrect(painter, region);
+}
+
+// The pixels a one-pixel pen covers drawing the rectangle between two
+// canvas points, with a pixel to spare on each side.
+static QRegion outlineof(const QPoint &a, const QPoint &b)
+{
+    const QRect r = QRect(a, b).normalized();
+    QRegion outline(r.adjusted(-1, -1, 2, 2));
+    const QRect inner = r.adjusted(2, 2, -2, -2);
+    if (inner.isValid())
+        outline -= inner;
+    return outline;
+}
+
+QRegion MapFrame::dragoutline() const
+{
+    if (setoriginemode || (_pressedbutton != Qt::LeftButton && _pressedbutton != Qt::RightButton))
+        return QRegion();
+    return outlineof(QPoint(_px1, _py1), QPoint(_px2, _py2));
+}
+
+QRegion MapFrame::dragdamage() const
+{
+    return _shown | dragoutline();
 }
 
 void MapFrame::paintbackgrounds(QPainter &painter, const QRect &area)
@@ -344,8 +377,10 @@ void MapFrame::mouserelease()
 // The rectangle of the gesture in progress, over everything else: red for a
 // gesture within one cell or across rows and columns, green along one row or
 // column (a corridor in footprint mode), blue for erasing.
-void MapFrame::paintdragrect(QPainter &painter)
+void MapFrame::paintdragrect(QPainter &painter, const QRegion &area)
 {
+    // What was just painted shows no rectangle any more, until one is drawn below.
+    _shown -= area;
     if (setoriginemode || _pressedbutton == Qt::NoButton)
         return;
     QColor color;
@@ -361,4 +396,5 @@ void MapFrame::paintdragrect(QPainter &painter)
     painter.setPen(QPen(color, 1, Qt::SolidLine));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(_px1, _py1, _px2 - _px1, _py2 - _py1);
+    _shown |= dragoutline() & area;
 }

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 #include <QString>
 
@@ -45,6 +46,12 @@ public:
 
     QSize sizeHint() const override;
 
+    // What a repaint must cover for the drag rectangle to show as it now
+    // is: wherever one may still show, and the outline of the gesture in
+    // progress. Empty when no rectangle shows and none is to be drawn, so a
+    // pointer move without a button held repaints nothing.
+    QRegion dragdamage() const;
+
     // What a click at canvas position pos hits: the direction letter "v"
     // (the left edge of the returned cell), "h" (its top edge) or "c" (the
     // cell itself). A position in the right or bottom band of a cell names
@@ -67,7 +74,10 @@ private:
     void paintbackgrounds(QPainter &painter, const QRect &area);
     void paintgrid(QPainter &painter, const QRect &area);
     void paintwallsandmarks(QPainter &painter, const QRect &area);
-    void paintdragrect(QPainter &painter);
+    void paintdragrect(QPainter &painter, const QRegion &area);
+    // The outline the drag rectangle of the gesture in progress is drawn
+    // with, or nothing when none is drawn.
+    QRegion dragoutline() const;
 
     void mousepress(const QMouseEvent &event);
     void mousemove(const QMouseEvent &event);
@@ -88,4 +98,6 @@ private:
     int _py2 = 0;
     // The gesture has moved the drag distance; stays set until the release.
     bool _dragging = false;
+    // Pixels that may still show a drag rectangle painted earlier.
+    QRegion _shown;
 };

@@ -82,6 +82,11 @@ void MapImages::load(const QString &directory)
             const QString path = dir.filePath(tilefilename(code, directions[d]));
             wall_images[code][d] = QImage();
             wall_images[code][d].load(path);
+            // Painted thousands of times per repaint: in the raster engine's
+            // own format they are blended without a conversion each time.
+            if (wall_images[code][d].hasAlphaChannel())
+                wall_images[code][d] =
+                    wall_images[code][d].convertToFormat(QImage::Format_ARGB32_Premultiplied);
             // A missing file gives an icon that shows nothing, like its image.
             wall_icons[code][d] = wall_images[code][d].isNull() ? QIcon() : QIcon(path);
         }

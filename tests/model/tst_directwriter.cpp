@@ -1,5 +1,6 @@
 #include "mapengine.h"
 #include "mapwriter.h"
+#include "randommaps.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -21,95 +22,6 @@ private slots:
     void fallback_data();
     void fallback();
 };
-
-namespace {
-
-// Pieces that stress the emitter's choices: indicators at the start, in the
-// middle and at the end, texts YAML 1.1 types as something else, quotes,
-// runs of spaces and characters outside ASCII.
-const QStringList &pieces()
-{
-    static const QStringList list = {
-        QStringLiteral(" "),    QStringLiteral("  "),         QStringLiteral("a"),
-        QStringLiteral("word"), QStringLiteral("#"),          QStringLiteral(":"),
-        QStringLiteral("-"),    QStringLiteral("?"),          QStringLiteral(","),
-        QStringLiteral("["),    QStringLiteral("]"),          QStringLiteral("{"),
-        QStringLiteral("}"),    QStringLiteral("&"),          QStringLiteral("*"),
-        QStringLiteral("!"),    QStringLiteral("|"),          QStringLiteral(">"),
-        QStringLiteral("'"),    QStringLiteral("\""),         QStringLiteral("%"),
-        QStringLiteral("@"),    QStringLiteral("`"),          QStringLiteral("."),
-        QStringLiteral("~"),    QStringLiteral("="),          QStringLiteral("<<"),
-        QStringLiteral("yes"),  QStringLiteral("No"),         QStringLiteral("ON"),
-        QStringLiteral("null"), QStringLiteral("1"),          QStringLiteral("07"),
-        QStringLiteral("0x1F"), QStringLiteral("1.5"),        QStringLiteral(".inf"),
-        QStringLiteral("1:30"), QStringLiteral("2020-01-01"), QStringLiteral("\\n"),
-        QStringLiteral("\\\\"), QStringLiteral("宝箱"),       QStringLiteral("é"),
-        QStringLiteral("↑"),    QStringLiteral("\u00a0"),     QStringLiteral("\ue000"),
-        QStringLiteral("---"),  QStringLiteral("..."),        QStringLiteral("+0001_+0002"),
-    };
-    return list;
-}
-
-QString randomtext(QRandomGenerator &rng)
-{
-    QString text;
-    const int count = rng.bounded(8) == 0 ? 20 + rng.bounded(60) : rng.bounded(6);
-    for (int i = 0; i < count; ++i)
-        text += pieces().at(rng.bounded(pieces().size()));
-    return text;
-}
-
-QString randomcolor(QRandomGenerator &rng)
-{
-    return QStringLiteral("#%1").arg(rng.bounded(0x1000000), 6, 16, QLatin1Char('0'));
-}
-
-// Coordinates from small to the ten-digit ones a hand-made file may carry.
-int randomcoordinate(QRandomGenerator &rng)
-{
-    switch (rng.bounded(4)) {
-    case 0:
-        return rng.bounded(-30, 30);
-    case 1:
-        return rng.bounded(-20000, 20000);
-    case 2:
-        return rng.bounded(-1000000000, 1000000000);
-    default:
-        return 0;
-    }
-}
-
-MapEngine randommap(QRandomGenerator &rng)
-{
-    const int width = 1 + rng.bounded(rng.bounded(3) == 0 ? 60 : 12);
-    const int height = 1 + rng.bounded(12);
-    MapEngine map(width, height, rng.bounded(2) ? 1 : -1, rng.bounded(2) ? 1 : -1,
-                  randomcoordinate(rng), randomcoordinate(rng));
-    for (int y = 0; y <= height; ++y)
-        for (int x = 0; x <= width; ++x)
-            for (const QChar d : {QChar('h'), QChar('v')})
-                if (rng.bounded(3) == 0)
-                    map.setdata(x, y, d, rng.bounded(10));
-    const int notes = rng.bounded(12);
-    for (int i = 0; i < notes; ++i) {
-        // Cells outside the grid carry notes too.
-        const int x = rng.bounded(-3, width + 3);
-        const int y = rng.bounded(-3, height + 3);
-        Note note;
-        if (rng.bounded(3))
-            note.mark = randomtext(rng);
-        if (rng.bounded(3))
-            note.detail = MapEngine::escape(randomtext(rng) + QLatin1Char('\n') + randomtext(rng));
-        if (rng.bounded(4) == 0)
-            note.forecolor = randomcolor(rng);
-        if (rng.bounded(2))
-            note.backcolor = randomcolor(rng);
-        map.setnote(x, y, note);
-    }
-    return map;
-}
-
-} // namespace
 
 void TestDirectWriter::texts_data()
 {
@@ -199,7 +111,7 @@ void TestDirectWriter::randommaps()
 {
     QRandomGenerator rng(7);
     for (int i = 0; i < 1500; ++i) {
-        const MapEngine map = randommap(rng);
+        const MapEngine map = randommaps::randommap(rng);
         const QString direct = MapWriter::directsavestring(map);
         QVERIFY2(!direct.isNull(), qPrintable(QStringLiteral("map %1").arg(i)));
         const QString reference = MapWriter::libyamlsavestring(map);

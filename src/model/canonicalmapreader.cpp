@@ -1,0 +1,481 @@
+#include "canonicalmapreader.h"
+
+#include "fastyamlwriter.h"
+#include "mapengine.h"
+#include "mapreader.h"
+
+#include <QHash>
+#include <QVector>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+// Indentation of the continuation lines of a folded map row and note field.
+constexpr int rowindent = 2;
+constexpr int fieldindent = 6;
+
+// Wall letter -> code for one alphabet; -1 for a character that is no letter.
+using LetterTable = std::array<qint8, 128>;
+
+LetterTable lettertable(const QString &alphabet)
+{
+    LetterTable table;
+    table.fill(-1);
+    for (int code = 0; code < alphabet.size(); ++code)
+        table[alphabet.at(code).unicode()] = static_cast<qint8>(code);
+    return table;
+}
+
+int lettercode(const LetterTable &table, QChar c)
+{
+    return c.unicode() < table.size() ? table[c.unicode()] : -1;
+}
+
+// "+0012" for 12, "-12345" for -12345: a sign and at least four digits.
+int formatcoordinate(qint64 v, QChar *out)
+{
+    char digits[24];
+    int n = 0;
+    quint64 magnitude = v < 0 ? quint64(-(v + 1)) + 1 : quint64(v);
+    do {
+        digits[n++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    while (n < 4)
+        digits[n++] = '0';
+    int len = 0;
+    out[len++] = QLatin1Char(v < 0 ? '-' : '+');
+    while (n)
+        out[len++] = QLatin1Char(digits[--n]);
+    return len;
+}
+
+class Parser
+{
+public:
+    // current: the map the text will replace; notes it already holds are
+    // shared with it rather than made again.
+    Parser(const QString &text, const MapEngine &current)
+        : _s(text.constData()), _n(text.size()), _current(current.notes())
+    {
+    }
+
+    // The whole text in the writer's layout; nothing checked against the
+    // map's rules yet but what the notes need.
+    bool parse();
+    // Every row the size asks for was there.
+    bool valid() const;
+    void into(MapEngine &map);
+
+private:
+    // A note as read: the current map's entry when that holds it just so,
+    // otherwise the note made from the text.
+    struct ReadNote
+    {
+        QHash<QString, Note>::const_iterator same;
+        QString key; // world cell key, when not the same
+        Note note;
+    };
+
+    bool tail();
+    // The field as read, shared with the current note's when they are equal.
+    QString shared(const QString *current) const;
+
+    bool literal(const char *text);
+    bool row();
+    bool notes();
+    bool note();
+    bool key(qint64 *x, qint64 *y);
+    bool coordinate(qint64 *value);
+    bool field(const char *name);
+    bool quoted(int indent, QString *out);
+    bool plain(int indent, QString *out);
+    bool integer(const char *prefix, qint64 *value);
+    bool point(const char *name, qint64 *x, qint64 *y);
+    // Checks a row's shape and takes its wall codes into the grid.
+    bool rowshape(int row, const QString &text);
+    // The characters from start to the current position are exactly what the
+    // writer makes of value at that column.
+    bool rewrites(int start, int column, const QString &value, int indent, bool isrow);
+
+    const QChar *_s;
+    int _n;
+    int _pos = 0;
+    int _end = 0; // where "offset:" begins
+    const QHash<QString, Note> &_current;
+    FastYamlWriter _check;
+    QString _value;
+
+    MapEngine::Grid _data;
+    int _rows = 0;
+    QVector<ReadNote> _notes;
+    int _unchanged = 0; // notes the current map holds just so
+    int _previouskey = -1;
+    int _previouslength = 0;
+    qint64 _offset[2] = {0, 0};
+    qint64 _sign[2] = {0, 0};
+    qint64 _size[2] = {0, 0};
+};
+
+bool Parser::literal(const char *text)
+{
+    const int n = int(std::strlen(text));
+    if (_n - _pos < n)
+        return false;
+    for (int i = 0; i < n; ++i) {
+        if (_s[_pos + i] != QLatin1Char(text[i]))
+            return false;
+    }
+    _pos += n;
+    return true;
+}
+
+bool Parser::parse()
+{
+    if (!tail())
+        return false;
+    _pos = 0;
+    if (!literal("map:\n"))
+        return false;
+    while (_pos < _end && _s[_pos] == QLatin1Char('-')) {
+        if (!row())
+            return false;
+    }
+    return notes() && _pos == _end;
+}
+
+// Offset, sign and size close the text; the notes need the first two to
+// find their world cells, so they are read first.
+bool Parser::tail()
+{
+    const QString marker = QStringLiteral("\noffset:\n");
+    const int at = QStringView(_s, _n).lastIndexOf(marker);
+    if (at < 0)
+        return false;
+    _end = at + 1;
+    _pos = _end;
+    if (!point("offset:\n", &_offset[0], &_offset[1]) || !point("sign:\n", &_sign[0], &_sign[1]) ||
+        !point("size:\n", &_size[0], &_size[1]) || _pos != _n)
+        return false;
+    for (int i = 0; i < 2; ++i) {
+        if ((_sign[i] != 1 && _sign[i] != -1) || _offset[i] < -MapReader::maxcoordinate ||
+            _offset[i] > MapReader::maxcoordinate)
+            return false;
+    }
+    const qint64 width = _size[0];
+    const qint64 height = _size[1];
+    if (width < 1 || height < 1 || width > MapReader::maxsize || height > MapReader::maxsize ||
+        (width + 1) * (height + 1) > MapEngine::MAX_GRID_ENTRIES)
+        return false;
+    // Rows are read straight into the grid. A text too short for its size
+    // is refused before the grid is made.
+    if (qint64(_n) < (2 * height + 1) * (2 * width + 3))
+        return false;
+    _data = MapEngine::initialdata(int(width) + 1, int(height) + 1);
+    return true;
+}
+
+bool Parser::row()
+{
+    ++_pos; // "-"
+    const int start = _pos;
+    if (!literal(" ") || _pos >= _n || _s[_pos] != QLatin1Char('\'') || !quoted(rowindent, &_value))
+        return false;
+    if (!rewrites(start, 1, _value, rowindent, true) || !literal("\n"))
+        return false;
+    if (_rows > 2 * _size[1] || !rowshape(_rows, _value))
+        return false;
+    ++_rows;
+    return true;
+}
+
+bool Parser::notes()
+{
+    if (literal("note: {}\n"))
+        return true;
+    if (!literal("note:\n"))
+        return false;
+    while (_pos < _n && _s[_pos] == QLatin1Char(' ')) {
+        if (!note())
+            return false;
+    }
+    // The writer writes {} for no note at all.
+    return !_notes.isEmpty();
+}
+
+bool Parser::note()
+{
+    if (!literal("  "))
+        return false;
+    const int keystart = _pos;
+    qint64 x = 0;
+    qint64 y = 0;
+    if (!key(&x, &y) || !literal(":\n"))
+        return false;
+    const int keylength = _pos - 2 - keystart;
+    // Keys come in ascending order of their text, each once.
+    const QChar *keytext = _s + keystart;
+    if (_previouskey >= 0 &&
+        !std::lexicographical_compare(_s + _previouskey, _s + _previouskey + _previouslength,
+                                      keytext, keytext + keylength))
+        return false;
+    _previouskey = keystart;
+    _previouslength = keylength;
+
+    // Both coordinates and the offsets are within their bounds, so the
+    // world coordinates fit an int.
+    QChar world[48];
+    int n = formatcoordinate((x - _offset[0]) * _sign[0], world);
+    world[n++] = QLatin1Char('_');
+    n += formatcoordinate((y - _offset[1]) * _sign[1], world + n);
+    const auto current = _current.constFind(QString::fromRawData(world, n));
+    const Note *before = current == _current.constEnd() ? nullptr : &current.value();
+
+    Note note;
+    if (!field("    backcolor:"))
+        return false;
+    note.backcolor = shared(before ? &before->backcolor : nullptr);
+    if (!field("    detail:"))
+        return false;
+    note.detail = shared(before ? &before->detail : nullptr);
+    if (!field("    forecolor:"))
+        return false;
+    note.forecolor = shared(before ? &before->forecolor : nullptr);
+    if (!field("    mark:"))
+        return false;
+    note.mark = shared(before ? &before->mark : nullptr);
+    // The writer leaves out the notes that carry nothing.
+    if (!note.written())
+        return false;
+    ReadNote read;
+    read.same = current;
+    if (before && *before == note) {
+        ++_unchanged;
+    } else {
+        read.same = _current.constEnd();
+        read.key = before ? current.key() : QString(world, n);
+        read.note = note;
+    }
+    _notes.append(read);
+    return true;
+}
+
+QString Parser::shared(const QString *current) const
+{
+    if (current && *current == _value)
+        return *current;
+    return QString(_value.constData(), _value.size());
+}
+
+bool Parser::key(qint64 *x, qint64 *y)
+{
+    return coordinate(x) && literal("_") && coordinate(y);
+}
+
+// A sign and at least four digits, zero-padded to four and no further.
+bool Parser::coordinate(qint64 *value)
+{
+    if (_pos >= _n || (_s[_pos] != QLatin1Char('+') && _s[_pos] != QLatin1Char('-')))
+        return false;
+    const bool negative = _s[_pos++] == QLatin1Char('-');
+    const int start = _pos;
+    qint64 v = 0;
+    while (_pos < _n && _s[_pos] >= QLatin1Char('0') && _s[_pos] <= QLatin1Char('9') &&
+           _pos - start < 11)
+        v = v * 10 + (_s[_pos++].unicode() - '0');
+    const int digits = _pos - start;
+    if (digits < 4 || (digits > 4 && _s[start] == QLatin1Char('0')) || (negative && v == 0) ||
+        v > MapReader::maxcoordinate)
+        return false;
+    *value = negative ? -v : v;
+    return true;
+}
+
+// A note field into _value.
+bool Parser::field(const char *name)
+{
+    if (!literal(name))
+        return false;
+    const int start = _pos;
+    const int column = int(std::strlen(name));
+    if (!literal(" ") || _pos >= _n)
+        return false;
+    const bool ok =
+        _s[_pos] == QLatin1Char('\'') ? quoted(fieldindent, &_value) : plain(fieldindent, &_value);
+    return ok && rewrites(start, column, _value, fieldindent, false) && literal("\n");
+}
+
+// A single-quoted scalar: a doubled quote stands for one, and a line break
+// followed by the indentation and more text for one space.
+bool Parser::quoted(int indent, QString *out)
+{
+    out->truncate(0);
+    ++_pos;
+    int from = _pos;
+    while (_pos < _n) {
+        const QChar c = _s[_pos];
+        if (c == QLatin1Char('\'')) {
+            out->append(_s + from, _pos - from);
+            if (_pos + 1 < _n && _s[_pos + 1] == QLatin1Char('\'')) {
+                out->append(c);
+                _pos += 2;
+                from = _pos;
+                continue;
+            }
+            ++_pos;
+            return true;
+        }
+        if (c == QLatin1Char('\n')) {
+            out->append(_s + from, _pos - from);
+            if (_n - _pos < indent + 2)
+                return false;
+            for (int i = 1; i <= indent; ++i) {
+                if (_s[_pos + i] != QLatin1Char(' '))
+                    return false;
+            }
+            out->append(QLatin1Char(' '));
+            _pos += indent + 1;
+            from = _pos;
+            continue;
+        }
+        ++_pos;
+    }
+    return false;
+}
+
+// A plain scalar up to the end of its line, folded lines included.
+bool Parser::plain(int indent, QString *out)
+{
+    out->truncate(0);
+    int from = _pos;
+    while (_pos < _n) {
+        if (_s[_pos] != QLatin1Char('\n')) {
+            ++_pos;
+            continue;
+        }
+        bool folded = _n - _pos >= indent + 2;
+        for (int i = 1; folded && i <= indent; ++i)
+            folded = _s[_pos + i] == QLatin1Char(' ');
+        if (folded) {
+            const QChar next = _s[_pos + indent + 1];
+            folded = next != QLatin1Char(' ') && next != QLatin1Char('\n');
+        }
+        out->append(_s + from, _pos - from);
+        if (!folded)
+            return true;
+        out->append(QLatin1Char(' '));
+        _pos += indent + 1;
+        from = _pos;
+    }
+    return false;
+}
+
+bool Parser::rewrites(int start, int column, const QString &value, int indent, bool isrow)
+{
+    _check.restart(column);
+    if (isrow) {
+        if (!FastYamlWriter::handled(value.constData(), value.size()) ||
+            value.contains(QLatin1Char('\'')))
+            return false;
+        _check.row(value.constData(), value.size(), indent);
+    } else if (!_check.scalar(value.constData(), value.size(), indent, true, true)) {
+        return false;
+    }
+    return _check.size() == _pos - start &&
+           std::memcmp(_check.data(), _s + start, size_t(_check.size()) * sizeof(QChar)) == 0;
+}
+
+// "  x: 5": plain decimal, no sign but a minus, no leading zero.
+bool Parser::integer(const char *prefix, qint64 *value)
+{
+    if (!literal(prefix))
+        return false;
+    const bool negative = literal("-");
+    const int start = _pos;
+    qint64 v = 0;
+    while (_pos < _n && _s[_pos] >= QLatin1Char('0') && _s[_pos] <= QLatin1Char('9') &&
+           _pos - start < 18)
+        v = v * 10 + (_s[_pos++].unicode() - '0');
+    const int digits = _pos - start;
+    if (digits == 0 || (digits > 1 && _s[start] == QLatin1Char('0')) || (negative && v == 0))
+        return false;
+    *value = negative ? -v : v;
+    return literal("\n");
+}
+
+bool Parser::point(const char *name, qint64 *x, qint64 *y)
+{
+    return literal(name) && integer("  x: ", x) && integer("  y: ", y);
+}
+
+bool Parser::rowshape(int row, const QString &value)
+{
+    static const LetterTable hletters = lettertable(MapEngine::hwall);
+    static const LetterTable vletters = lettertable(MapEngine::vwall);
+    const int width = int(_size[0]);
+    const QChar *text = value.constData();
+    if (value.size() != 2 * width + 3)
+        return false;
+    if (text[0] != QLatin1Char(' ') || text[2 * width + 2] != QLatin1Char(' '))
+        return false;
+    MapEngine::Edge *line = _data.data() + (row / 2) * (width + 1);
+    if (row % 2 == 0) {
+        for (int x = 0; x <= width; ++x) {
+            if (text[2 * x + 1] != QLatin1Char('+'))
+                return false;
+        }
+        for (int x = 0; x < width; ++x) {
+            const int code = lettercode(hletters, text[2 * x + 2]);
+            if (code < 0)
+                return false;
+            line[x].h = quint8(code);
+        }
+        return true;
+    }
+    for (int x = 0; x <= width; ++x) {
+        const int code = lettercode(vletters, text[2 * x + 1]);
+        if (code < 0 || text[2 * x + 2] != QLatin1Char(' '))
+            return false;
+        line[x].v = quint8(code);
+    }
+    return true;
+}
+
+bool Parser::valid() const
+{
+    return _rows == 2 * _size[1] + 1;
+}
+
+void Parser::into(MapEngine &map)
+{
+    // An Undo of a wall edit leaves every note as it was: the map keeps its
+    // table then, rather than one built anew and the old one freed.
+    QHash<QString, Note> notes;
+    if (_unchanged == _current.size() && _notes.size() == _current.size()) {
+        notes = _current;
+    } else {
+        notes.reserve(_notes.size());
+        for (const ReadNote &read : _notes) {
+            if (read.same != _current.constEnd())
+                notes.insert(read.same.key(), read.same.value());
+            else
+                notes.insert(read.key, read.note);
+        }
+    }
+    map.assign(int(_size[0]), int(_size[1]), int(_sign[0]), int(_sign[1]), int(_offset[0]),
+               int(_offset[1]), std::move(_data), std::move(notes));
+}
+
+} // namespace
+
+bool CanonicalMapReader::read(const QString &text, MapEngine &map)
+{
+    Parser parser(text, map);
+    if (!parser.parse() || !parser.valid())
+        return false;
+    parser.into(map);
+    return true;
+}

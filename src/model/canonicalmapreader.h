@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+class MapEngine;
+
+// Reads the document text exactly as the document writer makes it (the text
+// of every snapshot), straight from the characters, with no YAML parser.
+// Every scalar is checked by writing it again and comparing, so only the
+// writer's very text is taken: anything else, a comment, another quoting, a
+// fold elsewhere, another key order, is declined, and so is a text the
+// general reader would refuse. Declining leaves the map as it was; the
+// caller then reads the text with the general reader, which gives the same
+// map for every text taken here.
+class CanonicalMapReader
+{
+public:
+    // True when the text was taken and the map now holds it.
+    static bool read(const QString &text, MapEngine &map);
+};

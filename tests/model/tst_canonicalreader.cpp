@@ -1,0 +1,264 @@
+#include "canonicalmapreader.h"
+#include "mapdocumenthelpers.h"
+#include "mapengine.h"
+#include "mapreader.h"
+#include "mapwriter.h"
+#include "randommaps.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <functional>
+
+// The direct reader takes the writer's own text and gives the map the
+// general reader gives; any other text it declines, leaving the map alone,
+// and loadfromstring then reads it the general way.
+class TestCanonicalReader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writertexts();
+    void deviations_data();
+    void deviations();
+    void randommutations();
+    void files_data();
+    void files();
+};
+
+namespace {
+
+// Empty when both hold exactly the same content, edge grid and note table whole.
+QString difference(const MapEngine &a, const MapEngine &b)
+{
+    const QString written = MapDocumentHelpers::mapdifference(a, b);
+    if (!written.isEmpty())
+        return written;
+    if (a.data() != b.data())
+        return QStringLiteral("edge grids differ");
+    if (a.notes() != b.notes())
+        return QStringLiteral("note tables differ");
+    return QString();
+}
+
+// A map the readers overwrite; a reader that declines must leave it so.
+MapEngine sentinel()
+{
+    MapEngine map(3, 3, -1, 1, 7, 7);
+    map.setdata(1, 1, QLatin1Char('h'), 4);
+    map.setmark(2, 2, QStringLiteral("s"));
+    return map;
+}
+
+// A map 50 cells wide (its rows fold) with three notes.
+MapEngine widemap()
+{
+    MapEngine map(50, 2, 1, -1, 0, 1);
+    for (int x = 0; x < 50; x += 3)
+        map.setdata(x, 1, QLatin1Char('h'), 1 + x % 9);
+    map.setdata(4, 0, QLatin1Char('v'), 2);
+    map.setmark(0, 0, QStringLiteral("no"));
+    map.setdetail(1, 0, QStringLiteral("a long detail that goes on and on ").repeated(4));
+    map.setbackcolor(2, 1, QStringLiteral("#102030"));
+    return map;
+}
+
+using Change = std::function<QString(QString)>;
+
+Change replace(const QString &from, const QString &to)
+{
+    return [from, to](QString text) {
+        const int at = text.indexOf(from);
+        return at < 0 ? QString() : text.replace(at, from.size(), to);
+    };
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Change)
+
+void TestCanonicalReader::writertexts()
+{
+    QRandomGenerator rng(21);
+    for (int i = 0; i < 1200; ++i) {
+        const MapEngine map = randommaps::randommap(rng);
+        const QString text = MapWriter::savestring(map);
+        MapEngine direct = sentinel();
+        QVERIFY2(CanonicalMapReader::read(text, direct), qPrintable(text.left(2000)));
+        MapEngine general = sentinel();
+        QVERIFY(MapReader::loadfromstringgeneral(text, general));
+        QCOMPARE(difference(direct, general), QString());
+        // The h codes of the last column and the v codes of the last row are not written.
+        QCOMPARE(MapDocumentHelpers::mapdifference(direct, map), QString());
+    }
+}
+
+void TestCanonicalReader::deviations_data()
+{
+    QTest::addColumn<QString>("text");
+    const QString example = MapDocumentHelpers::examplemap().savestring();
+    const QString wide = widemap().savestring();
+    const auto add = [](const char *name, const QString &base, const Change &change) {
+        const QString text = change(base);
+        QVERIFY2(!text.isNull() && text != base, name);
+        QTest::newRow(name) << text;
+    };
+    add("comment", example, [](QString t) { return t + QStringLiteral("# done\n"); });
+    add("document start", example, [](QString t) { return QStringLiteral("---\n") + t; });
+    add("no final line break", example, [](QString t) { return t.left(t.size() - 1); });
+    add("trailing space", example,
+        replace(QStringLiteral("  y: 1\n"), QStringLiteral("  y: 1 \n")));
+    add("carriage returns", example,
+        [](QString t) { return t.replace(QLatin1Char('\n'), QLatin1String("\r\n")); });
+    add("keys in another order", example, [](QString t) {
+        const int offset = t.indexOf(QLatin1String("offset:"));
+        const int sign = t.indexOf(QLatin1String("sign:"));
+        const int size = t.indexOf(QLatin1String("size:"));
+        return t.left(offset) + t.mid(sign, size - sign) + t.mid(offset, sign - offset) +
+               t.mid(size);
+    });
+    add("extra key", example, [](QString t) { return t + QStringLiteral("extra: 1\n"); });
+    add("double quotes", example,
+        replace(QStringLiteral("'#ffcc00'"), QStringLiteral("\"#ffcc00\"")));
+    add("quoted plain text", example,
+        replace(QStringLiteral("mark: S"), QStringLiteral("mark: 'S'")));
+    add("wider indentation", example,
+        replace(QStringLiteral("\n    mark: S"), QStringLiteral("\n     mark: S")));
+    add("flow mapping", example,
+        replace(QStringLiteral("offset:\n  x: 5\n  y: 10\n"),
+                QStringLiteral("offset: {x: 5, y: 10}\n")));
+    add("integer with plus", example, replace(QStringLiteral("x: 5\n"), QStringLiteral("x: +5\n")));
+    add("integer with zero", example, replace(QStringLiteral("x: 5\n"), QStringLiteral("x: 05\n")));
+    add("hexadecimal", example, replace(QStringLiteral("x: 5\n"), QStringLiteral("x: 0x5\n")));
+    add("short key", example, replace(QStringLiteral("+0005_+0010"), QStringLiteral("+005_+0010")));
+    add("padded key", example,
+        replace(QStringLiteral("+0005_+0010"), QStringLiteral("+00005_+0010")));
+    add("notes out of order", example, [](QString t) {
+        const int first = t.indexOf(QLatin1String("  +0005_+0010:"));
+        const int second = t.indexOf(QLatin1String("  +0006_+0010:"));
+        const int end = t.indexOf(QLatin1String("offset:"));
+        return t.left(first) + t.mid(second, end - second) + t.mid(first, second - first) +
+               t.mid(end);
+    });
+    add("empty note", example,
+        replace(QStringLiteral("offset:"),
+                QStringLiteral("  +0007_+0010:\n    backcolor: ''\n"
+                               "    detail: ''\n    forecolor: '#000000'\n"
+                               "    mark: ''\noffset:")));
+    add("note without a field", example,
+        replace(QStringLiteral("    forecolor: '#ff0000'\n"), QString()));
+    add("row with a character more", example,
+        replace(QStringLiteral("- ' +-+#+ '"), QStringLiteral("- ' +-+#+  '")));
+    add("row without its corners", example,
+        replace(QStringLiteral("- ' +-+#+ '"), QStringLiteral("- ' x-x#x '")));
+    add("row more", example,
+        replace(QStringLiteral("note:"), QStringLiteral("- ' +-+ + '\nnote:")));
+    add("unknown wall letter", example,
+        replace(QStringLiteral("- ' +-+#+ '"), QStringLiteral("- ' +-+Z+ '")));
+    add("size too large", example,
+        replace(QStringLiteral("size:\n  x: 2"), QStringLiteral("size:\n  x: 2000000")));
+    add("sign of two", example,
+        replace(QStringLiteral("sign:\n  x: 1"), QStringLiteral("sign:\n  x: 2")));
+    add("fold moved", wide, [](QString t) {
+        const int fold = t.indexOf(QLatin1String("\n  "));
+        const int space = t.lastIndexOf(QLatin1Char(' '), fold - 2);
+        if (fold < 0 || space < 0 || t.at(space - 1) == QLatin1Char(' '))
+            return QString();
+        t[fold] = QLatin1Char(' ');
+        t.remove(fold + 1, 2);
+        return t.replace(space, 1, QStringLiteral("\n  "));
+    });
+    add("row not folded", wide, [](QString t) {
+        const int fold = t.indexOf(QLatin1String("\n  "));
+        return fold < 0 ? QString() : t.replace(fold, 3, QStringLiteral(" "));
+    });
+    add("detail not folded", wide, [](QString t) {
+        const int detail = t.indexOf(QLatin1String("detail:"));
+        const int fold = t.indexOf(QLatin1String("\n      "), detail);
+        return fold < 0 ? QString() : t.replace(fold, 7, QStringLiteral(" "));
+    });
+}
+
+void TestCanonicalReader::deviations()
+{
+    QFETCH(QString, text);
+    MapEngine direct = sentinel();
+    QVERIFY(!CanonicalMapReader::read(text, direct));
+    QCOMPARE(difference(direct, sentinel()), QString());
+
+    // Whatever the general reader makes of it, loadfromstring makes the same.
+    MapEngine general = sentinel();
+    QString generalerror;
+    const bool generalok = MapReader::loadfromstringgeneral(text, general, &generalerror);
+    MapEngine loaded = sentinel();
+    QString error;
+    QCOMPARE(MapReader::loadfromstring(text, loaded, &error), generalok);
+    QCOMPARE(error, generalerror);
+    QCOMPARE(difference(loaded, general), QString());
+}
+
+// Writer texts with a few characters changed, added or taken out: whenever
+// the direct reader still takes one, the general reader must read it to the
+// very same map.
+void TestCanonicalReader::randommutations()
+{
+    QRandomGenerator rng(33);
+    const QString alphabet = QStringLiteral(" '\n-#:+_0159ax{}\"\t\\~|=");
+    int taken = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const MapEngine map = randommaps::randommap(rng);
+        QString text = MapWriter::savestring(map);
+        const int changes = 1 + rng.bounded(3);
+        for (int c = 0; c < changes; ++c) {
+            const int at = rng.bounded(text.size());
+            const QChar ch = alphabet.at(rng.bounded(alphabet.size()));
+            switch (rng.bounded(3)) {
+            case 0:
+                text[at] = ch;
+                break;
+            case 1:
+                text.insert(at, ch);
+                break;
+            default:
+                text.remove(at, 1);
+                break;
+            }
+        }
+        MapEngine direct = sentinel();
+        if (!CanonicalMapReader::read(text, direct)) {
+            QCOMPARE(difference(direct, sentinel()), QString());
+            continue;
+        }
+        ++taken;
+        MapEngine general = sentinel();
+        QString error;
+        QVERIFY2(MapReader::loadfromstringgeneral(text, general, &error),
+                 qPrintable(error + QLatin1Char('\n') + text));
+        QVERIFY2(difference(direct, general).isEmpty(), qPrintable(text));
+    }
+    // Some mutations keep the text canonical (a wall letter for another, a
+    // digit of a colour): the check above must have had something to check.
+    QVERIFY(taken > 0);
+}
+
+// Map files go through the direct reader too once their line ends and byte
+// order mark are dealt with.
+void TestCanonicalReader::files_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray text = widemap().savestring().toUtf8();
+    QTest::newRow("as written") << text;
+    QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf" + text);
+    QTest::newRow("CR LF") << QByteArray(text).replace("\n", "\r\n");
+}
+
+void TestCanonicalReader::files()
+{
+    QFETCH(QByteArray, bytes);
+    MapEngine loaded = sentinel();
+    QVERIFY(MapReader::loadfromfile(bytes, loaded));
+    QCOMPARE(difference(loaded, widemap()), QString());
+}
+
+QTEST_GUILESS_MAIN(TestCanonicalReader)
+#include "tst_canonicalreader.moc"
