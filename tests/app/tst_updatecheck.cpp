@@ -334,7 +334,7 @@ void TestUpdateCheck::parsesurvivesdamagedfeeds()
     for (int size = 0; size <= original.size(); ++size)
         bodies << original.left(size);
     QRandomGenerator random(20240611);
-    const QByteArray alphabet("<>/&;![]\"'= \xff\xfe\x00xmltitemchanel", 31);
+    const QByteArray alphabet("<>/&;![]\"'= \xff\xfe\x00xmltitemchanel", 29);
     for (int round = 0; round < 3000; ++round) {
         QByteArray body = original;
         const int changes = 1 + random.bounded(4);

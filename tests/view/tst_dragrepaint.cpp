@@ -45,7 +45,8 @@ namespace {
 class PaintCounter : public QObject
 {
 public:
-    explicit PaintCounter(int *count) : _count(count) {}
+    // Owned by the widget it watches.
+    PaintCounter(int *count, QObject *parent) : QObject(parent), _count(count) {}
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::Paint)
@@ -73,7 +74,7 @@ void TestDragRepaint::initTestCase()
     map->setbackcolor(3, 3, QStringLiteral("#ffcc00"));
     setcurrentmap(std::move(map));
     _frame = std::make_unique<MapFrame>();
-    _frame->installEventFilter(new PaintCounter(&_paints));
+    _frame->installEventFilter(new PaintCounter(&_paints, _frame.get()));
     // The panel's handler: repaint what the rectangle needs.
     connect(_frame.get(), &MapFrame::mouse_moved, this,
             [this] { _frame->repaint(_frame->dragdamage()); });
