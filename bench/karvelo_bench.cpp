@@ -9,6 +9,7 @@
 #include "mapengine.h"
 #include "mapframe.h"
 #include "mapimages.h"
+#include "notesectioncache.h"
 #include "undomanager.h"
 
 #include <QApplication>
@@ -141,10 +142,27 @@ void documentcounters(benchmark::State &state, int size)
 
 // --- Document text
 
+// The whole text made from scratch, notes included, as after a note edit.
 void BM_savestring(benchmark::State &state)
 {
     const int size = int(state.range(0));
     const MapEngine &map = *fixture(size).map;
+    for (auto _ : state) {
+        NoteSectionCache::forget();
+        QString text = map.savestring();
+        benchmark::DoNotOptimize(text.constData());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * fixture(size).utf8.size());
+    documentcounters(state, size);
+}
+
+// The text of a map whose notes are as they were last written: after an
+// edit of walls, backgrounds aside, the notes part is copied.
+void BM_savestring_samenotes(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    const MapEngine &map = *fixture(size).map;
+    map.savestring();
     for (auto _ : state) {
         QString text = map.savestring();
         benchmark::DoNotOptimize(text.constData());
@@ -153,16 +171,22 @@ void BM_savestring(benchmark::State &state)
     documentcounters(state, size);
 }
 
+// A document read into a map that holds none of its notes, as Open does.
 void BM_loadfromstring(benchmark::State &state)
 {
     const int size = int(state.range(0));
     const QString &text = fixture(size).text;
-    MapEngine map(20, 20, 1, -1, 0, 19);
     for (auto _ : state) {
-        const bool ok = map.loadfromstring(text);
+        state.PauseTiming();
+        auto map = std::make_unique<MapEngine>(20, 20, 1, -1, 0, 19);
+        state.ResumeTiming();
+        const bool ok = map->loadfromstring(text);
         benchmark::DoNotOptimize(ok);
         if (!ok)
             state.SkipWithError("the document did not load");
+        state.PauseTiming();
+        map.reset();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * fixture(size).utf8.size());
     documentcounters(state, size);
@@ -237,6 +261,54 @@ void BM_undo(benchmark::State &state)
         rewind(state, history);
         const bool ok = map->loadfromstring(history.undo());
         if (!ok)
+            state.SkipWithError("the snapshot did not load");
+    }
+    documentcounters(state, size);
+}
+
+// Edits of one note each, as the cell detail dialog makes them.
+void notehistory(MapEngine &map, UndoManager &history, int edits)
+{
+    QRandomGenerator rng(6);
+    history.init(map.savestring());
+    for (int i = 0; i < edits; ++i) {
+        const int x = rng.bounded(map.width());
+        const int y = rng.bounded(map.height());
+        map.setmark(x, y, benchmaps::randommark(rng));
+        map.setdetail(x, y, benchmaps::randomdetail(rng));
+        history.save(map.savestring());
+    }
+}
+
+// One note edited: mark, detail and colour set, the snapshot saved.
+void BM_editnote(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    auto map = copymap(size);
+    UndoManager history;
+    history.init(map->savestring());
+    QRandomGenerator rng(7);
+    for (auto _ : state) {
+        const int x = rng.bounded(size);
+        const int y = rng.bounded(size);
+        map->setmark(x, y, benchmaps::randommark(rng));
+        map->setdetail(x, y, benchmaps::randomdetail(rng));
+        map->setforecolor(x, y, QStringLiteral("#000000"));
+        history.save(map->savestring());
+    }
+    documentcounters(state, size);
+}
+
+// The Undo of a note edit: the notes part differs from the map's.
+void BM_undo_note(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    auto map = copymap(size);
+    UndoManager history;
+    notehistory(*map, history, 32);
+    for (auto _ : state) {
+        rewind(state, history);
+        if (!map->loadfromstring(history.undo()))
             state.SkipWithError("the snapshot did not load");
     }
     documentcounters(state, size);
@@ -481,11 +553,14 @@ void eachsizeandlevel(benchmark::internal::Benchmark *b, std::initializer_list<i
 } // namespace
 
 BENCHMARK(BM_savestring)->Apply(eachsize);
+BENCHMARK(BM_savestring_samenotes)->Apply(eachsize);
 BENCHMARK(BM_loadfromstring)->Apply(eachsize);
 BENCHMARK(BM_editcycle)->Apply(eachsize);
 BENCHMARK(BM_editcycle_repaint)->Apply(eachsize);
 BENCHMARK(BM_undo)->Apply(eachsize);
 BENCHMARK(BM_undo_repaint)->Apply(eachsize);
+BENCHMARK(BM_editnote)->Apply(eachsize);
+BENCHMARK(BM_undo_note)->Apply(eachsize);
 BENCHMARK(BM_pointermove)->Apply(eachsize);
 BENCHMARK(BM_pointermove_drag)->Apply(eachsize);
 BENCHMARK(BM_changesize)->Apply(eachsize);

@@ -3,6 +3,7 @@
 #include "fastyamlwriter.h"
 #include "mapengine.h"
 #include "mapreader.h"
+#include "notesectioncache.h"
 
 #include <QHash>
 #include <QVector>
@@ -59,7 +60,8 @@ public:
     // current: the map the text will replace; notes it already holds are
     // shared with it rather than made again.
     Parser(const QString &text, const MapEngine &current)
-        : _s(text.constData()), _n(text.size()), _current(current.notes())
+        : _text(text), _s(text.constData()), _n(text.size()), _map(current),
+          _current(current.notes())
     {
     }
 
@@ -101,8 +103,14 @@ private:
     // writer makes of value at that column.
     bool rewrites(int start, int column, const QString &value, int indent, bool isrow);
 
+    const QString &_text;
     const QChar *_s;
     int _n;
+    const MapEngine &_map;
+    // The notes part is the one the map's notes were last written or read
+    // as, under the same signs and offsets: the map keeps its table.
+    bool _samenotes = false;
+    int _notesbegin = 0;
     int _pos = 0;
     int _end = 0; // where "offset:" begins
     const QHash<QString, Note> &_current;
@@ -194,6 +202,18 @@ bool Parser::row()
 
 bool Parser::notes()
 {
+    _notesbegin = _pos;
+    const NoteSectionCache::Entry *cached = NoteSectionCache::find(_map);
+    if (cached && cached->signx == _sign[0] && cached->signy == _sign[1] &&
+        cached->offsetx == _offset[0] && cached->offsety == _offset[1]) {
+        const QStringView section = cached->section();
+        if (section.size() == _end - _pos &&
+            std::memcmp(section.data(), _s + _pos, size_t(section.size()) * sizeof(QChar)) == 0) {
+            _samenotes = true;
+            _pos = _end;
+            return true;
+        }
+    }
     if (literal("note: {}\n"))
         return true;
     if (!literal("note:\n"))
@@ -454,7 +474,7 @@ void Parser::into(MapEngine &map)
     // An Undo of a wall edit leaves every note as it was: the map keeps its
     // table then, rather than one built anew and the old one freed.
     QHash<QString, Note> notes;
-    if (_unchanged == _current.size() && _notes.size() == _current.size()) {
+    if (_samenotes || (_unchanged == _current.size() && _notes.size() == _current.size())) {
         notes = _current;
     } else {
         notes.reserve(_notes.size());
@@ -467,6 +487,8 @@ void Parser::into(MapEngine &map)
     }
     map.assign(int(_size[0]), int(_size[1]), int(_sign[0]), int(_sign[1]), int(_offset[0]),
                int(_offset[1]), std::move(_data), std::move(notes));
+    // Every note of the new table is in the text, and only those.
+    NoteSectionCache::remember(map, _text, _notesbegin, _end);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 const QString MapEngine::hwall = QStringLiteral(" -#WMwmHVA");
@@ -122,6 +123,7 @@ Note MapEngine::getnote(int x, int y) const
 void MapEngine::setnote(int x, int y, const Note &note)
 {
     _note.insert(coodtokey(x, y), note);
+    _noteversion = nextnoteversion();
 }
 
 QString MapEngine::getmark(int x, int y) const
@@ -414,6 +416,7 @@ bool MapEngine::changesize(int top, int bottom, int left, int right)
     _offsety = static_cast<int>(newoffsety);
     _data = std::move(data);
     _note = std::move(notes);
+    _noteversion = nextnoteversion();
     return true;
 }
 
@@ -433,6 +436,13 @@ void MapEngine::assign(int width, int height, int signx, int signy, int offsetx,
     else
         _data = std::move(data);
     _note = std::move(notes);
+    _noteversion = nextnoteversion();
+}
+
+quint64 MapEngine::nextnoteversion()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
 }
 
 namespace {

@@ -81,6 +81,10 @@ public:
     void setbackcolor(int x, int y, const QString &color);
     // The note table as stored: cell key in world coordinates -> note.
     const QHash<QString, Note> &notes() const { return _note; }
+    // Changes whenever the note table may have changed, to a value no table
+    // had before: two maps with the same value hold the same notes. Lets the
+    // document text reuse the notes part it wrote or read last.
+    quint64 noteversion() const { return _noteversion; }
 
     // --- Keys and escaped texts.
     // "+0000_+0019": each coordinate signed and zero-padded to five characters.
@@ -150,6 +154,8 @@ private:
     int _offsety;
     Grid _data;
     QHash<QString, Note> _note;
+    static quint64 nextnoteversion();
+    quint64 _noteversion = nextnoteversion();
 };
 
 // The current map, replaced at every New and reloaded in place by Open, Undo

@@ -2,6 +2,7 @@
 
 #include "fastyamlwriter.h"
 #include "mapengine.h"
+#include "notesectioncache.h"
 #include "yamlemitter.h"
 
 #include <QPair>
@@ -174,6 +175,40 @@ void keytext(const SortedNote &entry, QChar *out)
         out[i] = QLatin1Char(char(entry.key[i / 8] >> (56 - 8 * (i % 8))));
 }
 
+// The notes part: "note:" and the notes in key order, or {} for none.
+bool writenotes(FastYamlWriter &w, const QVector<SortedNote> &notes)
+{
+    w.ascii("note:");
+    if (notes.isEmpty()) {
+        w.ascii(" {}");
+        w.newline();
+    } else {
+        w.newline();
+        QChar key[24];
+        const auto field = [&w](const char *name, const QString &value) {
+            w.spaces(4);
+            w.ascii(name);
+            const bool ok = w.scalar(value.constData(), value.size(), 6, true, true);
+            w.newline();
+            return ok;
+        };
+        for (const SortedNote &entry : qAsConst(notes)) {
+            keytext(entry, key);
+            // A sign, digits, "_", a sign and digits: no indicator, and no
+            // YAML 1.1 type has a sign after an underscore, so it stands plain.
+            w.spaces(2);
+            w.text(key, entry.length);
+            w.ascii(':');
+            w.newline();
+            const Note &note = *entry.note;
+            if (!field("backcolor:", note.backcolor) || !field("detail:", note.detail) ||
+                !field("forecolor:", note.forecolor) || !field("mark:", note.mark))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 namespace MapWriter {
@@ -189,11 +224,19 @@ QString directsavestring(const MapEngine &map)
     if (data.size() != (width + 1) * (height + 1))
         return QString();
 
+    // An edit that left the notes alone writes the same notes part as the
+    // text written or read last: it is copied rather than made again.
+    const NoteSectionCache::Entry *cached = NoteSectionCache::find(map);
+    if (cached && (cached->signx != map.signx() || cached->signy != map.signy() ||
+                   cached->offsetx != map.offsetx() || cached->offsety != map.offsety()))
+        cached = nullptr;
+
     QVector<SortedNote> notes;
     const QHash<QString, Note> &table = map.notes();
-    notes.reserve(table.size());
-    qint64 notechars = 0;
-    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+    qint64 notechars = cached ? cached->end - cached->begin : 0;
+    if (!cached)
+        notes.reserve(table.size());
+    for (auto it = table.cbegin(); !cached && it != table.cend(); ++it) {
         const Note &note = it.value();
         if (!note.written())
             continue;
@@ -245,34 +288,14 @@ QString directsavestring(const MapEngine &map)
         w.newline();
     }
 
-    w.ascii("note:");
-    if (notes.isEmpty()) {
-        w.ascii(" {}");
-        w.newline();
-    } else {
-        w.newline();
-        QChar key[24];
-        const auto field = [&w](const char *name, const QString &value) {
-            w.spaces(4);
-            w.ascii(name);
-            const bool ok = w.scalar(value.constData(), value.size(), 6, true, true);
-            w.newline();
-            return ok;
-        };
-        for (const SortedNote &entry : qAsConst(notes)) {
-            keytext(entry, key);
-            // A sign, digits, "_", a sign and digits: no indicator, and no
-            // YAML 1.1 type has a sign after an underscore, so it stands plain.
-            w.spaces(2);
-            w.text(key, entry.length);
-            w.ascii(':');
-            w.newline();
-            const Note &note = *entry.note;
-            if (!field("backcolor:", note.backcolor) || !field("detail:", note.detail) ||
-                !field("forecolor:", note.forecolor) || !field("mark:", note.mark))
-                return QString();
-        }
+    const int notesbegin = w.size();
+    if (cached) {
+        const QStringView section = cached->section();
+        w.text(section.data(), int(section.size()));
+    } else if (!writenotes(w, notes)) {
+        return QString();
     }
+    const int notesend = w.size();
     const auto point = [&w](const char *name, int x, int y) {
         w.ascii(name);
         w.newline();
@@ -286,7 +309,11 @@ QString directsavestring(const MapEngine &map)
     point("offset:", map.offsetx(), map.offsety());
     point("sign:", map.signx(), map.signy());
     point("size:", map.width(), map.height());
-    return w.take();
+    const QString text = w.take();
+    // Only a part that holds every note of the table stands for the table.
+    if (cached || notes.size() == table.size())
+        NoteSectionCache::remember(map, text, notesbegin, notesend);
+    return text;
 }
 
 QString savestring(const MapEngine &map)

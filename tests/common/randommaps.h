@@ -97,4 +97,49 @@ inline MapEngine randommap(QRandomGenerator &rng)
     return map;
 }
 
+// One random edit of any kind: walls, notes (some of them carrying nothing
+// but a text colour, which no document holds), a background fill, signs,
+// offsets and the size; or the map read back from one of the texts given.
+inline void randomedit(QRandomGenerator &rng, MapEngine &map, const QStringList &texts)
+{
+    const int x = rng.bounded(-2, map.width() + 2);
+    const int y = rng.bounded(-2, map.height() + 2);
+    switch (rng.bounded(9)) {
+    case 0:
+        map.setdata(x, y, rng.bounded(2) ? QLatin1Char('h') : QLatin1Char('v'), rng.bounded(10));
+        break;
+    case 1:
+        map.setmark(x, y, randomtext(rng));
+        break;
+    case 2:
+        map.setdetail(x, y, randomtext(rng) + QLatin1Char('\n') + randomtext(rng));
+        break;
+    case 3:
+        map.setforecolor(x, y, randomcolor(rng));
+        break;
+    case 4:
+        map.fillbackcolor(x, y, x + rng.bounded(3), y + rng.bounded(3),
+                          rng.bounded(3) ? randomcolor(rng) : QString());
+        break;
+    case 5:
+        if (rng.bounded(2))
+            map.setoffset(randomcoordinate(rng) % 1000, randomcoordinate(rng) % 1000);
+        else
+            map.setsign(rng.bounded(2) ? 1 : -1, rng.bounded(2) ? 1 : -1);
+        break;
+    case 6:
+        map.changesize(rng.bounded(2) ? rng.bounded(-1, 3) : 0, 0, 0,
+                       rng.bounded(2) ? rng.bounded(-1, 3) : 0);
+        break;
+    case 7:
+        if (!texts.isEmpty())
+            map.loadfromstring(texts.at(rng.bounded(texts.size())));
+        break;
+    default:
+        map.growwall(0, 0, rng.bounded(map.width()), rng.bounded(map.height()), rng.bounded(4) == 0,
+                     rng.bounded(2));
+        break;
+    }
+}
+
 } // namespace randommaps

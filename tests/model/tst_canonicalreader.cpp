@@ -22,6 +22,7 @@ private slots:
     void deviations_data();
     void deviations();
     void randommutations();
+    void undosequence();
     void files_data();
     void files();
 };
@@ -239,6 +240,30 @@ void TestCanonicalReader::randommutations()
     // Some mutations keep the text canonical (a wall letter for another, a
     // digit of a colour): the check above must have had something to check.
     QVERIFY(taken > 0);
+}
+
+// Edits and reloads of earlier snapshots into one map, as Undo and Redo do:
+// whether the map keeps its note table or reads a new one, it must hold what
+// the general reader makes of the text, forgotten text colours included.
+void TestCanonicalReader::undosequence()
+{
+    QRandomGenerator rng(44);
+    for (int round = 0; round < 20; ++round) {
+        MapEngine map = randommaps::randommap(rng);
+        QStringList texts = {map.savestring()};
+        for (int step = 0; step < 60; ++step) {
+            if (rng.bounded(3) == 0) {
+                const QString text = texts.at(rng.bounded(texts.size()));
+                QVERIFY(map.loadfromstring(text));
+                MapEngine general = sentinel();
+                QVERIFY(MapReader::loadfromstringgeneral(text, general));
+                QCOMPARE(difference(map, general), QString());
+            } else {
+                randommaps::randomedit(rng, map, QStringList());
+                texts << map.savestring();
+            }
+        }
+    }
 }
 
 // Map files go through the direct reader too once their line ends and byte

@@ -17,6 +17,7 @@ private slots:
     void texts_data();
     void texts();
     void randommaps();
+    void editsequence();
     void longrows_data();
     void longrows();
     void fallback_data();
@@ -125,6 +126,26 @@ void TestDirectWriter::randommaps()
             QCOMPARE(a.size(), b.size());
         }
         QCOMPARE(MapWriter::savestring(map), reference);
+    }
+}
+
+// One map edited again and again, read back from earlier texts now and
+// then: the notes part written or read last is reused while the notes stay
+// as they were, and the text must still be the emitter's at every step.
+void TestDirectWriter::editsequence()
+{
+    QRandomGenerator rng(17);
+    for (int round = 0; round < 20; ++round) {
+        MapEngine map = randommaps::randommap(rng);
+        QStringList texts;
+        for (int step = 0; step < 60; ++step) {
+            randommaps::randomedit(rng, map, texts);
+            const QString text = MapWriter::savestring(map);
+            QCOMPARE(text, MapWriter::libyamlsavestring(map));
+            // Twice in a row: the second time the notes part is copied.
+            QCOMPARE(MapWriter::savestring(map), text);
+            texts << text;
+        }
     }
 }
 

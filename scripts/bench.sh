@@ -1,0 +1,200 @@
+#!/usr/bin/env bash
+# Runs the benchmark suite in a Release build and writes its results into the
+# "Performance" section of README.md, between the bench:begin and bench:end
+# markers, with the machine they were measured on.
+#
+#   scripts/bench.sh              full run (about ten minutes on two cores)
+#   scripts/bench.sh --quick      fewer repetitions, to try things out
+#
+# Environment: KARVELO_BENCH_BUILD_DIR (default build-bench/),
+# KARVELO_BENCH_REPETITIONS (default 5), KARVELO_STARTUP_RUNS (default 9).
+# Start-up is measured under Xvfb when xvfb-run is installed, otherwise on
+# the offscreen platform.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${KARVELO_BENCH_BUILD_DIR:-$root/build-bench}
+repetitions=${KARVELO_BENCH_REPETITIONS:-5}
+startupruns=${KARVELO_STARTUP_RUNS:-9}
+mintime=0.5
+if [ "${1:-}" = "--quick" ]; then
+    repetitions=2
+    startupruns=3
+    mintime=0.1
+fi
+
+"$root/scripts/setup.sh"
+if [ ! -f "$build/build.ninja" ]; then
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKARVELO_BUILD_BENCH=ON \
+        -DKARVELO_BUILD_TESTS=OFF
+fi
+cmake --build "$build" --target karvelo_bench karvelo_startup
+
+out="$build/bench-results"
+mkdir -p "$out"
+loadbefore=$(cut -d' ' -f1-3 /proc/loadavg)
+
+echo "Benchmarks ($repetitions repetitions each)..."
+"$build/bench/karvelo_bench" \
+    --benchmark_repetitions="$repetitions" \
+    --benchmark_report_aggregates_only=true \
+    --benchmark_min_time="$mintime" \
+    --benchmark_out="$out/bench.json" --benchmark_out_format=json \
+    >"$out/bench.txt" 2>"$out/bench.err"
+
+echo "Start-up ($startupruns runs each)..."
+startup="$build/bench/startup"
+printf 'checkForUpdates: false\n' >"$startup/Karvelo.config"
+"$startup/karvelo_startup" --make-map 20 "$out/map20.karvelo"
+"$startup/karvelo_startup" --make-map 1000 "$out/map1000.karvelo"
+if command -v xvfb-run >/dev/null; then
+    platform="Xvfb (xcb)"
+    # xvfb-run starts a server first: the clock starts inside it, once it is up.
+    launch() {
+        xvfb-run -a -s "-screen 0 1920x1080x24" sh -c 'KARVELO_LAUNCH_NS=$(date +%s%N) exec "$@"' sh "$@"
+    }
+else
+    platform="offscreen"
+    launch() { KARVELO_LAUNCH_NS=$(date +%s%N) QT_QPA_PLATFORM=offscreen "$@"; }
+fi
+: >"$out/startup.txt"
+for case in new map20 map1000; do
+    for _ in $(seq "$startupruns"); do
+        if [ "$case" = new ]; then
+            ms=$(launch "$startup/karvelo_startup" 2>/dev/null)
+        else
+            ms=$(launch "$startup/karvelo_startup" "$out/$case.karvelo" 2>/dev/null)
+        fi
+        echo "$case $ms" >>"$out/startup.txt"
+    done
+done
+rm -f "$startup/Karvelo.config"
+loadafter=$(cut -d' ' -f1-3 /proc/loadavg)
+
+cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')
+cores=$(nproc)
+os=$(. /etc/os-release && echo "$PRETTY_NAME")
+kernel=$(uname -r)
+qt=$(pkg-config --modversion Qt5Core 2>/dev/null || echo "?")
+compiler=$(c++ --version | head -1)
+
+python3 - "$out" "$root/README.md" "$platform" "$cpu" "$cores" "$os" "$kernel" "$qt" \
+    "$compiler" "$loadbefore" "$loadafter" "$repetitions" "$startupruns" <<'PY'
+import datetime, json, statistics, sys
+
+(out, readme, platform, cpu, cores, osname, kernel, qt, compiler, loadbefore, loadafter,
+ repetitions, startupruns) = sys.argv[1:]
+sizes = [20, 64, 256, 1000]
+results = {}
+for b in json.load(open(f"{out}/bench.json"))["benchmarks"]:
+    if b.get("aggregate_name") != "median":
+        continue
+    results[b["run_name"].split("/iterations")[0]] = b
+
+scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+
+def ms(name, size):
+    b = results.get(f"{name}/{size}")
+    return None if b is None else b["real_time"] * scale[b["time_unit"]]
+
+def fmt_ms(v):
+    if v is None:
+        return "–"
+    if v >= 100:
+        return f"{v:.0f} ms"
+    if v >= 1:
+        return f"{v:.1f} ms"
+    if v >= 0.01:
+        return f"{v * 1000:.0f} µs"
+    return f"{v * 1000:.2f} µs"
+
+def counter(name, size, key):
+    b = results.get(f"{name}/{size}")
+    return None if b is None else b.get(key)
+
+def mb(v):
+    return "–" if v is None else (f"{v / 1e6:.1f} MB" if v >= 1e5 else f"{v / 1e3:.1f} kB")
+
+def rate(name, size):
+    v = counter(name, size, "bytes_per_second")
+    return "" if v is None else f" ({v / 1e6:.0f} MB/s)"
+
+rows = [
+    ("Document text (UTF-8)", lambda s: mb(counter("BM_savestring", s, "doc_bytes")), ""),
+    ("`savestring`", lambda s: fmt_ms(ms("BM_savestring", s)) + rate("BM_savestring", s), ""),
+    ("`loadfromstring`", lambda s: fmt_ms(ms("BM_loadfromstring", s)) + rate("BM_loadfromstring", s), ""),
+    ("Edit: 5×5 `growwall`, `savestring`, `UndoManager::save`", lambda s: fmt_ms(ms("BM_editcycle", s)), ""),
+    ("Edit as the panel runs it, canvas repaint included", lambda s: fmt_ms(ms("BM_editcycle_repaint", s)),
+     "< 8 ms at 256², < 66 ms at 1000²"),
+    ("Undo: `undo`, `loadfromstring`", lambda s: fmt_ms(ms("BM_undo", s)), ""),
+    ("Undo as the window runs it, canvas repaint included", lambda s: fmt_ms(ms("BM_undo_repaint", s)),
+     "< 8 ms at 256², < 66 ms at 1000²"),
+    ("Pointer move: detail label and canvas repaint", lambda s: fmt_ms(ms("BM_pointermove", s)),
+     "< 4 ms; 1000² ≤ 1.5 × 20²"),
+    ("Pointer move during a drag (rectangle follows)", lambda s: fmt_ms(ms("BM_pointermove_drag", s)), "< 4 ms"),
+    ("`changesize`: one column more", lambda s: fmt_ms(ms("BM_changesize", s)), ""),
+    ("History: 128 snapshots after 128 edits, bytes held",
+     lambda s: mb(counter("BM_history", s, "held_bytes")), "≤ 64 MB at 1000²"),
+    ("… the same 128 texts uncompressed", lambda s: mb(counter("BM_history", s, "plain_bytes")), ""),
+    ("Canvas: 1200×800 viewport painted (`render`)", lambda s: fmt_ms(ms("BM_viewportrender", s)), ""),
+    ("*Reference*: whole canvas painted, region not consulted", lambda s: fmt_ms(ms("BM_ref_fullrepaint", s)), ""),
+    ("*Reference*: `memcpy` of the document's bytes",
+     lambda s: fmt_ms(ms("BM_ref_memcpy", s)) + rate("BM_ref_memcpy", s), ""),
+]
+lines = []
+lines.append("| Operation (median) | " + " | ".join(f"{s}²" for s in sizes) + " | Target |")
+lines.append("|---|" + "---:|" * len(sizes) + "---|")
+for label, cell, target in rows:
+    lines.append(f"| {label} | " + " | ".join(cell(s) for s in sizes) + f" | {target} |")
+
+lines.append("")
+lines.append("Snapshot compression, whole document text (UTF-8), 1000² map:")
+lines.append("")
+lines.append("| Compressor | Size | Compress | Decompress |")
+lines.append("|---|---:|---:|---:|")
+# Decompression is measured on the level-1 output (zlib, zstd) only.
+def comp(name, label, args, dname):
+    b = results.get(f"{name}/1000/{args}" if args else f"{name}/1000")
+    d = results.get(f"{dname}/1000") if args in (None, "1") else None
+    if b is None:
+        return
+    dec = f"{d['bytes_per_second'] / 1e6:.0f} MB/s" if d else "–"
+    lines.append(f"| {label} | {b['ratio'] * 100:.1f} % | {b['bytes_per_second'] / 1e6:.0f} MB/s | {dec} |")
+comp("BM_compress_zlib", "zlib level 1 (`qCompress`)", "1", "BM_decompress_zlib")
+comp("BM_compress_zlib", "zlib level 6 (`qCompress` default)", "6", "BM_decompress_zlib")
+comp("BM_compress_lz4", "LZ4", None, "BM_decompress_lz4")
+comp("BM_compress_zstd", "zstd level 1", "1", "BM_decompress_zstd")
+comp("BM_compress_zstd", "zstd level 3", "3", "BM_decompress_zstd")
+
+startup = {}
+for line in open(f"{out}/startup.txt"):
+    parts = line.split()
+    if len(parts) == 2:
+        startup.setdefault(parts[0], []).append(float(parts[1]))
+def med(case):
+    v = startup.get(case)
+    return "–" if not v else f"{statistics.median(v):.0f} ms"
+lines.append("")
+lines.append(f"Start-up to the canvas's first paint, `checkForUpdates: false`, {platform}, "
+             f"median of {startupruns} runs:")
+lines.append("")
+lines.append("| Map | Start-up | Target |")
+lines.append("|---|---:|---|")
+lines.append(f"| none (the new 20² map) | {med('new')} | < 300 ms |")
+lines.append(f"| 20² file on the command line | {med('map20')} | < 300 ms |")
+lines.append(f"| 1000² file on the command line (10 MB) | {med('map1000')} | < 1.5 s |")
+lines.append("")
+lines.append(f"Measured {datetime.date.today().isoformat()} on {cpu}, {cores} cores, {osname} "
+             f"(Linux {kernel}), Qt {qt}, {compiler}, Release build; "
+             f"{repetitions} repetitions of each benchmark. Load average before and after the "
+             f"run: {loadbefore} / {loadafter}.")
+
+text = open(readme, encoding="utf-8").read()
+begin, end = "<!-- bench:begin -->", "<!-- bench:end -->"
+table = begin + "\n" + "\n".join(lines) + "\n" + end
+if begin in text and end in text:
+    text = text[:text.index(begin)] + table + text[text.index(end) + len(end):]
+else:
+    text = text.rstrip("\n") + "\n\n## Performance\n\n" + table + "\n"
+open(readme, "w", encoding="utf-8").write(text)
+print("\n".join(lines))
+PY

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+class MapEngine;
+
+// The notes part of the document text last written or read directly, with
+// the note table and the signs and offsets it stands for. An edit that
+// leaves the notes alone, and an Undo or Redo of one, then reuse that text
+// or that table instead of making it again from tens of thousands of notes.
+//
+// The part is remembered only when every note of the table is in it, so the
+// table and the text stand for each other both ways.
+class NoteSectionCache
+{
+public:
+    struct Entry
+    {
+        const MapEngine *map = nullptr;
+        quint64 noteversion = 0;
+        int signx = 0;
+        int signy = 0;
+        int offsetx = 0;
+        int offsety = 0;
+        QString text;  // a whole document text, shared with whoever holds it
+        int begin = 0; // "note:" up to the line before "offset:"
+        int end = 0;
+        QStringView section() const { return QStringView(text).mid(begin, end - begin); }
+    };
+
+    // map's note table, at its present version, is exactly the notes part
+    // text[begin, end) under map's present signs and offsets.
+    static void remember(const MapEngine &map, const QString &text, int begin, int end);
+    // The entry while map's notes are still those it was remembered with;
+    // null otherwise. The caller compares the signs and offsets it needs.
+    static const Entry *find(const MapEngine &map);
+    static void forget();
+};
