@@ -6,6 +6,7 @@
 #include "notesectioncache.h"
 
 #include <QHash>
+#include <QStringList>
 #include <QVector>
 
 #include <algorithm>
@@ -89,6 +90,7 @@ private:
     bool literal(const char *text);
     bool row();
     bool notes();
+    bool patch(QStringView before);
     bool note();
     bool key(qint64 *x, qint64 *y);
     bool coordinate(qint64 *value);
@@ -110,6 +112,10 @@ private:
     // The notes part is the one the map's notes were last written or read
     // as, under the same signs and offsets: the map keeps its table.
     bool _samenotes = false;
+    // Only a stretch of the notes part differs from the map's own: the
+    // table loses the notes in _removed and gains those read.
+    bool _patched = false;
+    QStringList _removed;
     int _notesbegin = 0;
     int _pos = 0;
     int _end = 0; // where "offset:" begins
@@ -213,6 +219,15 @@ bool Parser::notes()
             _pos = _end;
             return true;
         }
+        if (patch(section))
+            return true;
+        // Read the whole part after all.
+        _pos = _notesbegin;
+        _notes.clear();
+        _removed.clear();
+        _unchanged = 0;
+        _previouskey = -1;
+        _patched = false;
     }
     if (literal("note: {}\n"))
         return true;
@@ -224,6 +239,133 @@ bool Parser::notes()
     }
     // The writer writes {} for no note at all.
     return !_notes.isEmpty();
+}
+
+namespace {
+
+constexpr int notesheader = 6; // "note:\n"
+
+// Whether a note's key line ("  +0001_-0002:") starts at q; t[q - 1] exists.
+bool keyline(const QChar *t, int q)
+{
+    return t[q - 1] == QLatin1Char('\n') && t[q] == QLatin1Char(' ') &&
+           t[q + 1] == QLatin1Char(' ') &&
+           (t[q + 2] == QLatin1Char('+') || t[q + 2] == QLatin1Char('-'));
+}
+
+// A key as the writer writes it, from a text the writer made.
+bool readkey(const QChar *t, int n, qint64 *x, qint64 *y)
+{
+    qint64 *parts[2] = {x, y};
+    int i = 0;
+    for (qint64 *part : parts) {
+        if (i >= n)
+            return false;
+        const bool negative = t[i++] == QLatin1Char('-');
+        qint64 v = 0;
+        for (; i < n && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9'); ++i)
+            v = v * 10 + (t[i].unicode() - '0');
+        *part = negative ? -v : v;
+        ++i; // "_", then ":"
+    }
+    return true;
+}
+
+} // namespace
+
+// The notes part differs from the map's own (its last written or read text)
+// in one stretch, as after the Undo of a note edit: only the notes of that
+// stretch are read, and the map's table changes in those notes alone.
+bool Parser::patch(QStringView before)
+{
+    const QChar *now = _s + _notesbegin;
+    const int nowlength = _end - _notesbegin;
+    const QChar *old = before.data();
+    const int oldlength = int(before.size());
+    const auto header = [](const QChar *t, int n) {
+        return n > notesheader + 3 && QStringView(t, notesheader) == QLatin1String("note:\n") &&
+               keyline(t, notesheader);
+    };
+    if (!header(now, nowlength) || !header(old, oldlength))
+        return false;
+    const int limit = std::min(nowlength, oldlength);
+    constexpr int block = 256;
+    const auto same = [](const QChar *a, const QChar *b) {
+        return std::memcmp(a, b, block * sizeof(QChar)) == 0;
+    };
+    int prefix = 0;
+    while (prefix + block <= limit && same(now + prefix, old + prefix))
+        prefix += block;
+    while (prefix < limit && now[prefix] == old[prefix])
+        ++prefix;
+    int suffix = 0;
+    while (suffix + block <= limit - prefix &&
+           same(now + nowlength - suffix - block, old + oldlength - suffix - block))
+        suffix += block;
+    while (suffix < limit - prefix && now[nowlength - 1 - suffix] == old[oldlength - 1 - suffix])
+        ++suffix;
+    // The stretch begins with the note in which the texts part, its key line
+    // wholly in the common beginning, or with the first note.
+    int begin = prefix - 3;
+    while (begin > notesheader && !keyline(now, begin))
+        --begin;
+    begin = std::max(begin, notesheader);
+    // It ends with the note whose key line begins after the line break that
+    // starts the common end, or with the part.
+    int end = std::max(nowlength - suffix + 1, begin);
+    while (end < nowlength - 3 && !keyline(now, end))
+        ++end;
+    if (end >= nowlength - 3)
+        end = nowlength;
+    const int oldend = oldlength - (nowlength - end);
+    if (oldend < begin)
+        return false;
+
+    // The notes the stretch held before, to be taken out of the table.
+    for (int q = begin; q < oldend; ++q) {
+        if (!keyline(old, q))
+            continue;
+        qint64 x = 0;
+        qint64 y = 0;
+        if (!readkey(old + q + 2, oldend - q - 2, &x, &y))
+            return false;
+        QChar world[48];
+        int n = formatcoordinate((x - _offset[0]) * _sign[0], world);
+        world[n++] = QLatin1Char('_');
+        n += formatcoordinate((y - _offset[1]) * _sign[1], world + n);
+        _removed.append(QString(world, n));
+    }
+
+    // The key before the stretch, for the order of keys.
+    for (int q = begin - 1; q >= notesheader && _previouskey < 0; --q) {
+        if (keyline(now, q)) {
+            _previouskey = _notesbegin + q + 2;
+            int k = q + 2;
+            while (now[k] != QLatin1Char(':'))
+                ++k;
+            _previouslength = k - q - 2;
+        }
+    }
+    _pos = _notesbegin + begin;
+    while (_pos < _notesbegin + end) {
+        if (!note())
+            return false;
+    }
+    if (_pos != _notesbegin + end)
+        return false;
+    // The key after the stretch must follow the last one before it.
+    if (end < nowlength && _previouskey >= 0) {
+        const QChar *next = now + end + 2;
+        int length = 0;
+        while (next[length] != QLatin1Char(':'))
+            ++length;
+        if (!std::lexicographical_compare(_s + _previouskey, _s + _previouskey + _previouslength,
+                                          next, next + length))
+            return false;
+    }
+    _patched = true;
+    _pos = _end;
+    return true;
 }
 
 bool Parser::note()
@@ -476,6 +618,16 @@ void Parser::into(MapEngine &map)
     QHash<QString, Note> notes;
     if (_samenotes || (_unchanged == _current.size() && _notes.size() == _current.size())) {
         notes = _current;
+    } else if (_patched) {
+        notes = _current;
+        for (const QString &key : _removed)
+            notes.remove(key);
+        for (const ReadNote &read : _notes) {
+            if (read.same != _current.constEnd())
+                notes.insert(read.same.key(), read.same.value());
+            else
+                notes.insert(read.key, read.note);
+        }
     } else {
         notes.reserve(_notes.size());
         for (const ReadNote &read : _notes) {

@@ -23,6 +23,9 @@ private slots:
     void deviations();
     void randommutations();
     void undosequence();
+    void noteedits();
+    void stretchkeys_data();
+    void stretchkeys();
     void files_data();
     void files();
 };
@@ -208,7 +211,8 @@ void TestCanonicalReader::randommutations()
     int taken = 0;
     for (int i = 0; i < 4000; ++i) {
         const MapEngine map = randommaps::randommap(rng);
-        QString text = MapWriter::savestring(map);
+        const QString original = MapWriter::savestring(map);
+        QString text = original;
         const int changes = 1 + rng.bounded(3);
         for (int c = 0; c < changes; ++c) {
             const int at = rng.bounded(text.size());
@@ -225,9 +229,17 @@ void TestCanonicalReader::randommutations()
                 break;
             }
         }
+        // Every other time the map has just read the text unchanged, so the
+        // changed one is read as a change of its notes part, if it can be.
+        const bool primed = i % 2 == 1;
         MapEngine direct = sentinel();
+        if (primed)
+            QVERIFY(CanonicalMapReader::read(original, direct));
+        MapEngine before = sentinel();
+        if (primed)
+            QVERIFY(MapReader::loadfromstringgeneral(original, before));
         if (!CanonicalMapReader::read(text, direct)) {
-            QCOMPARE(difference(direct, sentinel()), QString());
+            QCOMPARE(difference(direct, before), QString());
             continue;
         }
         ++taken;
@@ -264,6 +276,92 @@ void TestCanonicalReader::undosequence()
             }
         }
     }
+}
+
+// Many notes, a few of them changed, added or emptied between snapshots,
+// and earlier snapshots read back into the map: only the stretch of notes
+// that differs is read again, and the map must hold what the general
+// reader makes of the whole text.
+void TestCanonicalReader::noteedits()
+{
+    QRandomGenerator rng(55);
+    MapEngine map(40, 40, 1, -1, 3, 39);
+    for (int i = 0; i < 300; ++i)
+        map.setmark(rng.bounded(40), rng.bounded(40), randommaps::randomtext(rng));
+    QStringList texts = {map.savestring()};
+    for (int step = 0; step < 300; ++step) {
+        const int x = rng.bounded(-1, 41);
+        const int y = rng.bounded(-1, 41);
+        switch (rng.bounded(6)) {
+        case 0:
+            map.setdetail(x, y, randommaps::randomtext(rng));
+            break;
+        case 1:
+            map.setmark(x, y, QString());
+            map.setdetail(x, y, QString());
+            map.setbackcolor(x, y, QString());
+            break;
+        case 2:
+            map.setbackcolor(x, y, randommaps::randomcolor(rng));
+            break;
+        case 3:
+            map.setmark(x, y, randommaps::randomtext(rng));
+            map.setmark(x + 1, y + 2, randommaps::randomtext(rng));
+            break;
+        default: {
+            // Back a step or several, as Undo and Redo go.
+            const int back = std::max(0, texts.size() - 1 - rng.bounded(4));
+            const QString text = texts.at(back);
+            QVERIFY(map.loadfromstring(text));
+            MapEngine general = sentinel();
+            QVERIFY(MapReader::loadfromstringgeneral(text, general));
+            QCOMPARE(difference(map, general), QString());
+            continue;
+        }
+        }
+        texts << map.savestring();
+    }
+}
+
+// A map that has just read a text, given the same text with one note's key
+// changed: a key out of order or the key of a neighbour is no text of the
+// writer's, and the general reader (the last of two equal keys wins) decides.
+void TestCanonicalReader::stretchkeys_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("the next key") << QStringLiteral("+0002_+0005") << QStringLiteral("+0003_+0005");
+    QTest::newRow("the previous key")
+        << QStringLiteral("+0002_+0005") << QStringLiteral("+0001_+0005");
+    QTest::newRow("beyond the next")
+        << QStringLiteral("+0002_+0005") << QStringLiteral("+0004_+0005");
+    QTest::newRow("before the first")
+        << QStringLiteral("+0002_+0005") << QStringLiteral("+0000_+0005");
+}
+
+void TestCanonicalReader::stretchkeys()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    MapEngine source(5, 6, 1, -1, 0, 5);
+    for (int x = 1; x <= 3; ++x)
+        source.setmark(x, 0, QStringLiteral("m%1").arg(x));
+    const QString text = MapWriter::savestring(source);
+    QString changed = text;
+    changed.replace(from, to);
+    QVERIFY(changed != text);
+
+    MapEngine map = sentinel();
+    QVERIFY(CanonicalMapReader::read(text, map));
+    QVERIFY(!CanonicalMapReader::read(changed, map));
+    MapEngine general = sentinel();
+    QVERIFY(MapReader::loadfromstringgeneral(text, general));
+    QCOMPARE(difference(map, general), QString());
+
+    QVERIFY(map.loadfromstring(changed));
+    MapEngine generalchanged = sentinel();
+    QVERIFY(MapReader::loadfromstringgeneral(changed, generalchanged));
+    QCOMPARE(difference(map, generalchanged), QString());
 }
 
 // Map files go through the direct reader too once their line ends and byte
