@@ -7,7 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const auto version = parsereleasefeed(QByteArray(reinterpret_cast<const char *>(data), int(size)));
+    const auto version =
+        parsereleasefeed(QByteArray(reinterpret_cast<const char *>(data), int(size)));
     // A version, when there is one, is never empty.
     if (version && version->isEmpty())
         __builtin_trap();
