@@ -266,14 +266,27 @@ void BM_undo(benchmark::State &state)
     documentcounters(state, size);
 }
 
+// The cells that have a note; edits go there, so the map keeps its share of
+// notes however many iterations run.
+QVector<QPoint> notedcells(const MapEngine &map)
+{
+    QVector<QPoint> cells;
+    for (auto it = map.notes().cbegin(); it != map.notes().cend(); ++it)
+        if (const auto cell = MapEngine::keytocood(it.key()))
+            cells.append(*cell);
+    return cells;
+}
+
 // Edits of one note each, as the cell detail dialog makes them.
 void notehistory(MapEngine &map, UndoManager &history, int edits)
 {
     QRandomGenerator rng(6);
+    const QVector<QPoint> cells = notedcells(map);
     history.init(map.savestring());
     for (int i = 0; i < edits; ++i) {
-        const int x = rng.bounded(map.width());
-        const int y = rng.bounded(map.height());
+        const QPoint cell = cells.at(rng.bounded(cells.size()));
+        const int x = cell.x();
+        const int y = cell.y();
         map.setmark(x, y, benchmaps::randommark(rng));
         map.setdetail(x, y, benchmaps::randomdetail(rng));
         history.save(map.savestring());
@@ -285,12 +298,14 @@ void BM_editnote(benchmark::State &state)
 {
     const int size = int(state.range(0));
     auto map = copymap(size);
+    const QVector<QPoint> cells = notedcells(*map);
     UndoManager history;
     history.init(map->savestring());
     QRandomGenerator rng(7);
     for (auto _ : state) {
-        const int x = rng.bounded(size);
-        const int y = rng.bounded(size);
+        const QPoint cell = cells.at(rng.bounded(cells.size()));
+        const int x = cell.x();
+        const int y = cell.y();
         map->setmark(x, y, benchmaps::randommark(rng));
         map->setdetail(x, y, benchmaps::randomdetail(rng));
         map->setforecolor(x, y, QStringLiteral("#000000"));

@@ -322,7 +322,7 @@ bool Parser::patch(QStringView before)
         return false;
 
     // The notes the stretch held before, to be taken out of the table.
-    for (int q = begin; q < oldend; ++q) {
+    for (int q = begin; q + 2 < oldend; ++q) {
         if (!keyline(old, q))
             continue;
         qint64 x = 0;
