@@ -1,0 +1,113 @@
+#include "mapengine.h"
+#include "mapwriter.h"
+
+#include <QtTest>
+
+#include <functional>
+
+// The writer and the reader reuse the notes part of the last text while a
+// map's notes stay as they were. Every edit that changes what that part says
+// (a note, the signs, the offsets, the size, another document) must show in
+// the next text, whether the last text was written or read.
+class TestSnapshotReuse : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void editsshow_data();
+    void editsshow();
+    void newmapatsameplace();
+};
+
+namespace {
+
+using Edit = std::function<void(MapEngine &)>;
+
+std::unique_ptr<MapEngine> notedmap()
+{
+    auto map = std::make_unique<MapEngine>(20, 20, 1, -1, 0, 19);
+    map->setmark(0, 0, QStringLiteral("S"));
+    map->setdetail(3, 4, QStringLiteral("two\nlines"));
+    map->setbackcolor(19, 19, QStringLiteral("#ffcc00"));
+    map->setmark(-1, 0, QStringLiteral("out"));
+    return map;
+}
+
+int writtennotes(const MapEngine &map)
+{
+    int count = 0;
+    for (const Note &note : map.notes())
+        count += note.written() ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Edit)
+
+void TestSnapshotReuse::editsshow_data()
+{
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<Edit>("edit");
+    const QList<QPair<const char *, Edit>> edits = {
+        {"re-base", [](MapEngine &m) { m.setsign(1, 1), m.setoffset(7, -3); }},
+        {"mirror y", [](MapEngine &m) { m.setsign(1, 1); }},
+        {"offset only", [](MapEngine &m) { m.setoffset(5, 5); }},
+        {"mark", [](MapEngine &m) { m.setmark(0, 0, QStringLiteral("T")); }},
+        {"text colour only", [](MapEngine &m) { m.setforecolor(0, 0, QStringLiteral("#ff0000")); }},
+        {"background fill",
+         [](MapEngine &m) { m.fillbackcolor(1, 1, 2, 2, QStringLiteral("#00ff00")); }},
+        {"clear background", [](MapEngine &m) { m.fillbackcolor(19, 19, 19, 19, QString()); }},
+        {"grow left", [](MapEngine &m) { QVERIFY(m.changesize(0, 0, 2, 0)); }},
+        {"shrink top", [](MapEngine &m) { QVERIFY(m.changesize(-1, 0, 0, 0)); }},
+        {"walls only", [](MapEngine &m) { m.growwall(1, 1, 3, 3, false, true); }},
+        {"other document",
+         [](MapEngine &m) {
+             MapEngine other(2, 1, 1, -1, 5, 10);
+             other.setmark(1, 0, QStringLiteral("X"));
+             QVERIFY(m.loadfromstring(other.savestring()));
+         }},
+    };
+    for (bool read : {false, true})
+        for (const auto &e : edits)
+            QTest::addRow("%s after %s", e.first, read ? "reading" : "writing") << read << e.second;
+}
+
+void TestSnapshotReuse::editsshow()
+{
+    QFETCH(bool, read);
+    QFETCH(Edit, edit);
+    auto map = notedmap();
+    const QString before = map->savestring();
+    if (read)
+        QVERIFY(map->loadfromstring(before));
+    edit(*map);
+    const QString after = map->savestring();
+    QCOMPARE(after, MapWriter::libyamlsavestring(*map));
+
+    // Undo and redo through the texts give the maps back.
+    MapEngine undone(1, 1, 1, 1, 0, 0);
+    QVERIFY(undone.loadfromstring(after));
+    QVERIFY(undone.loadfromstring(before));
+    QCOMPARE(undone.savestring(), before);
+    QVERIFY(undone.loadfromstring(after));
+    QCOMPARE(undone.savestring(), after);
+    QCOMPARE(writtennotes(undone), writtennotes(*map));
+}
+
+// A map made after another one was dropped may take its address; it must not
+// take its notes part too.
+void TestSnapshotReuse::newmapatsameplace()
+{
+    for (int i = 0; i < 20; ++i) {
+        auto first = notedmap();
+        const QString noted = first->savestring();
+        first.reset();
+        MapEngine plain(20, 20, 1, -1, 0, 19);
+        QVERIFY(plain.savestring() != noted);
+        QVERIFY(plain.savestring().contains(QStringLiteral("note: {}")));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestSnapshotReuse)
+#include "tst_snapshotreuse.moc"
