@@ -538,7 +538,10 @@ void TestMainFrameEditing::origin()
 {
     QFETCH(bool, accept);
 
+    // A note on the chosen cell: its key in the text follows the new origin.
+    map().setmark(3, 4, QStringLiteral("S"));
     const QString before = map().savestring();
+    QVERIFY(before.contains(QStringLiteral("+0003_+0015:")));
     _frame->setoriginemode = true;
     bool ran = false;
     whenmodal<SetOrigineDialog>([&](SetOrigineDialog *dialog) {
@@ -573,6 +576,10 @@ void TestMainFrameEditing::origin()
     QCOMPARE(QPoint(map().viewx(3), map().viewy(4)), QPoint(10, 1));
     QCOMPARE(QPoint(map().viewx(0), map().viewy(19)), QPoint(7, 16));
     QCOMPARE(_snapshots->count(), 1);
+    const QString after = map().savestring();
+    QVERIFY(after.contains(QStringLiteral("+0010_+0001:")));
+    QVERIFY(!after.contains(QStringLiteral("+0003_+0015")));
+    QCOMPARE(map().getmark(3, 4), QStringLiteral("S"));
 }
 
 // In origin mode a drag is drawn and recorded first; the dialog then opens
