@@ -1,59 +1,27 @@
 #include "canonicalmapreader.h"
 
+#include "cellkeytext.h"
 #include "fastyamlwriter.h"
 #include "mapengine.h"
 #include "mapreader.h"
 #include "notesectioncache.h"
+#include "wallletters.h"
 
 #include <QHash>
 #include <QStringList>
 #include <QVector>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace {
 
+using CellKeyText::formatcoordinate;
+using WallLetters::lettercode;
+
 // Indentation of the continuation lines of a folded map row and note field.
 constexpr int rowindent = 2;
 constexpr int fieldindent = 6;
-
-// Wall letter -> code for one alphabet; -1 for a character that is no letter.
-using LetterTable = std::array<qint8, 128>;
-
-LetterTable lettertable(const QString &alphabet)
-{
-    LetterTable table;
-    table.fill(-1);
-    for (int code = 0; code < alphabet.size(); ++code)
-        table[alphabet.at(code).unicode()] = static_cast<qint8>(code);
-    return table;
-}
-
-int lettercode(const LetterTable &table, QChar c)
-{
-    return c.unicode() < table.size() ? table[c.unicode()] : -1;
-}
-
-// "+0012" for 12, "-12345" for -12345: a sign and at least four digits.
-int formatcoordinate(qint64 v, QChar *out)
-{
-    char digits[24];
-    int n = 0;
-    quint64 magnitude = v < 0 ? quint64(-(v + 1)) + 1 : quint64(v);
-    do {
-        digits[n++] = char('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude);
-    while (n < 4)
-        digits[n++] = '0';
-    int len = 0;
-    out[len++] = QLatin1Char(v < 0 ? '-' : '+');
-    while (n)
-        out[len++] = QLatin1Char(digits[--n]);
-    return len;
-}
 
 class Parser
 {
@@ -575,8 +543,8 @@ bool Parser::point(const char *name, qint64 *x, qint64 *y)
 
 bool Parser::rowshape(int row, const QString &value)
 {
-    static const LetterTable hletters = lettertable(MapEngine::hwall);
-    static const LetterTable vletters = lettertable(MapEngine::vwall);
+    const WallLetters::LetterTable &hletters = WallLetters::hletters();
+    const WallLetters::LetterTable &vletters = WallLetters::vletters();
     const int width = int(_size[0]);
     const QChar *text = value.constData();
     if (value.size() != 2 * width + 3)

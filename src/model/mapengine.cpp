@@ -1,5 +1,6 @@
 #include "mapengine.h"
 
+#include "cellkeytext.h"
 #include "mapreader.h"
 #include "mapwriter.h"
 #include "safefilewriter.h"
@@ -179,26 +180,9 @@ void MapEngine::setbackcolor(int x, int y, const QString &color)
 QString MapEngine::coodtokey(int x, int y)
 {
     QChar text[32];
-    int n = 0;
-    const auto part = [&text, &n](int v) {
-        // Through 64 bits so that the magnitude of INT_MIN is representable.
-        const qint64 wide = v;
-        quint64 magnitude = quint64(wide < 0 ? -wide : wide);
-        char digits[24];
-        int count = 0;
-        do {
-            digits[count++] = char('0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude);
-        while (count < 4)
-            digits[count++] = '0';
-        text[n++] = QLatin1Char(wide < 0 ? '-' : '+');
-        while (count)
-            text[n++] = QLatin1Char(digits[--count]);
-    };
-    part(x);
+    int n = CellKeyText::formatcoordinate(x, text);
     text[n++] = QLatin1Char('_');
-    part(y);
+    n += CellKeyText::formatcoordinate(y, text + n);
     return QString(text, n);
 }
 

@@ -2,34 +2,18 @@
 
 #include "canonicalmapreader.h"
 #include "mapengine.h"
+#include "wallletters.h"
 #include "yamlnode.h"
 #include "yamlreader.h"
 #include "yamlresolver.h"
 
-#include <array>
 #include <optional>
 
 namespace {
 
 using MapReader::maxcoordinate;
 using MapReader::maxsize;
-
-// Wall letter -> code for one alphabet; -1 for a character that is no letter.
-using LetterTable = std::array<qint8, 128>;
-
-LetterTable lettertable(const QString &alphabet)
-{
-    LetterTable table;
-    table.fill(-1);
-    for (int code = 0; code < alphabet.size(); ++code)
-        table[alphabet.at(code).unicode()] = static_cast<qint8>(code);
-    return table;
-}
-
-int lettercode(const LetterTable &table, QChar c)
-{
-    return c.unicode() < table.size() ? table[c.unicode()] : -1;
-}
+using WallLetters::lettercode;
 
 // The character at position i as the user sees it, a surrogate pair whole.
 QString shownchar(const QString &text, int i)
@@ -226,8 +210,8 @@ bool DocumentReader::checkrows(const YamlNode &map)
 
 bool DocumentReader::readrows(const YamlNode &map)
 {
-    static const LetterTable hletters = lettertable(MapEngine::hwall);
-    static const LetterTable vletters = lettertable(MapEngine::vwall);
+    const WallLetters::LetterTable &hletters = WallLetters::hletters();
+    const WallLetters::LetterTable &vletters = WallLetters::vletters();
     data = MapEngine::initialdata(width + 1, height + 1);
     MapEngine::Edge *entries = data.data();
     // The row and the column name the place; a text position would only

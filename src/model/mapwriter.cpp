@@ -1,5 +1,6 @@
 #include "mapwriter.h"
 
+#include "cellkeytext.h"
 #include "fastyamlwriter.h"
 #include "mapengine.h"
 #include "notesectioncache.h"
@@ -13,6 +14,8 @@
 #include <optional>
 
 namespace {
+
+using CellKeyText::formatcoordinate;
 
 // The key of a note in view coordinates. Computed in 64 bits: a note far
 // outside the grid under a large offset may lie beyond the int range, and it
@@ -105,25 +108,6 @@ struct SortedNote
     }
 };
 
-// One coordinate of a view key: sign and at least four digits.
-int formatcoordinate(qint64 v, char *out)
-{
-    char digits[24];
-    int n = 0;
-    quint64 magnitude = v < 0 ? quint64(-(v + 1)) + 1 : quint64(v);
-    do {
-        digits[n++] = char('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude);
-    while (n < 4)
-        digits[n++] = '0';
-    int len = 0;
-    out[len++] = v < 0 ? '-' : '+';
-    while (n)
-        out[len++] = digits[--n];
-    return len;
-}
-
 // A world key as the map makes them: a sign and digits, twice; the general
 // reader of keys takes anything else.
 std::optional<QPoint> worldcell(const QString &key)
@@ -209,6 +193,25 @@ bool writenotes(FastYamlWriter &w, const QVector<SortedNote> &notes)
     return true;
 }
 
+// The map rows of one line of edges, written into a row of 2 * width + 3
+// characters that starts with a space. The row of horizontal walls leaves the
+// last character as it is; the row of vertical walls ends with a space.
+void hwallrow(const MapEngine::Edge *line, int width, const QChar *letters, QChar *row)
+{
+    for (int x = 0; x <= width; ++x)
+        row[2 * x + 1] = QLatin1Char('+');
+    for (int x = 0; x < width; ++x)
+        row[2 * x + 2] = letters[line[x].h];
+}
+
+void vwallrow(const MapEngine::Edge *line, int width, const QChar *letters, QChar *row)
+{
+    for (int x = 0; x <= width; ++x) {
+        row[2 * x + 1] = letters[line[x].v];
+        row[2 * x + 2] = QLatin1Char(' ');
+    }
+}
+
 } // namespace
 
 namespace MapWriter {
@@ -270,19 +273,13 @@ QString directsavestring(const MapEngine &map)
     }
     for (int y = 0; y <= height; ++y) {
         const MapEngine::Edge *entry = data.constData() + y * (width + 1);
-        for (int x = 0; x <= width; ++x)
-            r[2 * x + 1] = QLatin1Char('+');
-        for (int x = 0; x < width; ++x)
-            r[2 * x + 2] = hletters[entry[x].h];
+        hwallrow(entry, width, hletters, r);
         w.ascii('-');
         w.row(r, length, 2);
         w.newline();
         if (y == height)
             break;
-        for (int x = 0; x <= width; ++x) {
-            r[2 * x + 1] = vletters[entry[x].v];
-            r[2 * x + 2] = QLatin1Char(' ');
-        }
+        vwallrow(entry, width, vletters, r);
         w.ascii('-');
         w.row(r, length, 2);
         w.newline();
@@ -335,18 +332,12 @@ QStringList mapstring(const MapEngine &map)
     for (int y = 0; y <= height; ++y) {
         const MapEngine::Edge *entry = data.constData() + y * (width + 1);
         QString h(length, QLatin1Char(' '));
-        QChar *hp = h.data();
-        for (int x = 0; x <= width; ++x)
-            hp[2 * x + 1] = QLatin1Char('+');
-        for (int x = 0; x < width; ++x)
-            hp[2 * x + 2] = hwall.at(entry[x].h);
+        hwallrow(entry, width, hwall.constData(), h.data());
         rows.append(h);
         if (y == height)
             break;
         QString v(length, QLatin1Char(' '));
-        QChar *vp = v.data();
-        for (int x = 0; x <= width; ++x)
-            vp[2 * x + 1] = vwall.at(entry[x].v);
+        vwallrow(entry, width, vwall.constData(), v.data());
         rows.append(v);
     }
     return rows;
