@@ -22,11 +22,11 @@ export QT_QPA_PLATFORM=offscreen
 cd "$build"
 # The widget tests need the slow unwinder: Qt is built without frame
 # pointers, and only full stacks show the frames the leak suppressions name.
-# The model tests (Qt Core only) run with the quick one.
+# The YAML and model tests (Qt Core only) run with the quick one.
 slow=$options:fast_unwind_on_malloc=0:malloc_context_size=16
 if [ $# -gt 0 ]; then
     ASAN_OPTIONS=${ASAN_OPTIONS:-$slow} ctest --output-on-failure -j2 "$@"
 else
-    ASAN_OPTIONS=${ASAN_OPTIONS:-$options} ctest --output-on-failure -j2 -R '^model_'
-    ASAN_OPTIONS=${ASAN_OPTIONS:-$slow} ctest --output-on-failure -j2 -E '^model_'
+    ASAN_OPTIONS=${ASAN_OPTIONS:-$options} ctest --output-on-failure -j2 -R '^(yaml|model)_'
+    ASAN_OPTIONS=${ASAN_OPTIONS:-$slow} ctest --output-on-failure -j2 -E '^(yaml|model)_'
 fi

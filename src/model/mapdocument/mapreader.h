@@ -5,6 +5,9 @@
 
 class MapEngine;
 
+// The reference reader of the map document (the general reader, over LibYAML)
+// and the entry points that try the fast one (CanonicalMapReader) first.
+//
 // Reads a document text into a map. The whole document is checked before
 // anything in the map changes: on failure the map is exactly as it was and
 // error (Japanese, for the user) names the place and the reason.

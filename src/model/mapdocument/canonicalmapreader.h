@@ -4,6 +4,9 @@
 
 class MapEngine;
 
+// The fast path of reading: the reference is MapReader's general reader, and
+// a randomized test holds the two to the same map.
+//
 // Reads the document text exactly as the document writer makes it (the text
 // of every snapshot), straight from the characters, with no YAML parser.
 // Every scalar is checked by writing it again and comparing, so only the

@@ -5,7 +5,9 @@
 
 class MapEngine;
 
-// Turns a map into its document text.
+// Turns a map into its document text. Two writers: the reference through
+// LibYAML's emitter and the fast direct one (FastYamlWriter), held to the
+// same bytes by a randomized test.
 namespace MapWriter {
 
 // The whole document: map rows, notes by view cell key, offset, sign, size;

@@ -4,6 +4,10 @@
 #include <QHash>
 #include <QString>
 
+// The fast path of writing: the reference is LibYAML's emitter (YamlEmitter,
+// through MapWriter::libyamlsavestring), and a randomized test holds the two
+// to the same bytes.
+//
 // Block-style YAML text written straight into a QString, byte for byte as
 // LibYAML's emitter writes it with the document writer's settings (line width
 // 80, indent 2, Unicode as is) for the texts it handles: those made only of
