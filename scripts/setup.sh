@@ -4,7 +4,7 @@
 # the command to run and stops.
 set -euo pipefail
 
-packages=(qtbase5-dev libyaml-dev cmake ninja-build g++ pkg-config fonts-noto-cjk liblz4-dev libzstd-dev libbenchmark-dev)
+packages=(qtbase5-dev libyaml-dev cmake ninja-build g++ pkg-config fonts-noto-cjk liblz4-dev libzstd-dev libbenchmark-dev qttranslations5-l10n)
 packages+=("$@")
 
 missing=()

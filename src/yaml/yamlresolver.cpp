@@ -71,6 +71,20 @@ const QRegularExpression &timestamppattern()
     return re;
 }
 
+// Plain texts that resolve() reads as texts but the resolver most
+// LibYAML-based readers share types as floats: it allows underscores after
+// the point and a leading point without a sign (".5_", "1._5"; its older
+// releases any run of digits and underscores after a leading point). The
+// writers quote them too. The letters y and n stay plain: that resolver reads
+// them as texts, and the document's own key y is one.
+const QRegularExpression &foreignpattern()
+{
+    static const QRegularExpression re(QRegularExpression::anchoredPattern(
+        QStringLiteral("[-+]?[0-9][0-9_]*\\.[0-9_]*(?:[eE][-+][0-9]+)?"
+                       "|\\.[0-9_]+(?:[eE][-+][0-9]+)?")));
+    return re;
+}
+
 bool matches(const QRegularExpression &re, const QString &text)
 {
     return re.match(text).hasMatch();
@@ -151,7 +165,7 @@ QString resolve(const QString &plain)
 
 bool plainsafe(const QString &text)
 {
-    return resolve(text) == strtag;
+    return resolve(text) == strtag && !matches(foreignpattern(), text);
 }
 
 std::optional<qint64> toint(const QString &text)

@@ -22,7 +22,10 @@ extern const QString seqtag;       // tag:yaml.org,2002:seq
 
 // The tag a plain scalar with this text resolves to.
 QString resolve(const QString &plain);
-// True when the plain form of text reads back as the same string.
+// True when the plain form of text reads back as the same string, in this
+// reader and in the other YAML 1.1 readers in use: texts that any of them
+// would type otherwise are not plain-safe, though resolve() reads some of
+// them (1._5, .5_) as texts.
 bool plainsafe(const QString &text);
 // A YAML 1.1 integer (sign, underscores, 0b, 0 octal, 0x, base 60) that fits
 // in 64 bits; nothing otherwise.

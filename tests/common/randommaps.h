@@ -34,6 +34,7 @@ inline const QStringList &pieces()
         QStringLiteral("\\\\"), QStringLiteral("宝箱"),       QStringLiteral("é"),
         QStringLiteral("↑"),    QStringLiteral("\u00a0"),     QStringLiteral("\ue000"),
         QStringLiteral("---"),  QStringLiteral("..."),        QStringLiteral("+0001_+0002"),
+        QStringLiteral("_"),    QStringLiteral("y"),          QStringLiteral("N"),
     };
     return list;
 }

@@ -157,7 +157,9 @@ QByteArray TestBadInput::content(const QString &fixture, const QByteArray &gener
 
 // One row per file. expected: a piece of the message for a refused file, or
 // "example" for a file that reads as the example map, "bigdetail" for the
-// document with the 10 MB detail. maxgrowth: peak memory growth allowed (MB).
+// document with the 10 MB detail, "plainscalars" for the example whose mark,
+// detail and background another writer left plain (1, 2024.01.15, ~). maxgrowth: peak memory growth
+// allowed (MB).
 void TestBadInput::mapfile_data()
 {
     QTest::addColumn<QString>("fixture");
@@ -205,6 +207,11 @@ void TestBadInput::mapfile_data()
     QTest::newRow("note key that is no cell key")
         << "notekey.karvelo" << none
         << "note のキー 'entrance' はセルのキー (例: +0000_+0000) ではありません" << 16;
+    QTest::newRow("number, date and null left plain in a note")
+        << "plainscalars.karvelo" << none << "plainscalars" << 16;
+    QTest::newRow("list as a detail")
+        << "notefieldlist.karvelo" << none
+        << "13 行 13 列: note の +0006_+0010 の detail は文字列でなければなりません" << 16;
     QTest::newRow("integer that overflows")
         << "overflow.karvelo" << none
         << "offset の x の値 99999999999999999999 は整数として読めないか、大きすぎます" << 16;
@@ -234,11 +241,18 @@ void TestBadInput::mapfile()
     QVERIFY2(outcome.growthkb <= maxgrowth * 1024L * memoryfactor,
              qPrintable(QStringLiteral("peak memory grew by %1 kB").arg(outcome.growthkb)));
 
-    if (expected == QLatin1String("example") || expected == QLatin1String("bigdetail")) {
+    if (expected == QLatin1String("example") || expected == QLatin1String("bigdetail") ||
+        expected == QLatin1String("plainscalars")) {
         QVERIFY2(outcome.loaded, qPrintable(outcome.error));
         QCOMPARE(outcome.filename, path);
         if (expected == QLatin1String("example")) {
             QCOMPARE(outcome.text, _exampletext);
+        } else if (expected == QLatin1String("plainscalars")) {
+            MapEngine map(1, 1, 1, 1, 0, 0);
+            QVERIFY(map.loadfromstring(outcome.text));
+            QCOMPARE(map.getmark(0, 0), QStringLiteral("1"));
+            QCOMPARE(map.getdetail(1, 0), QStringLiteral("2024.01.15"));
+            QCOMPARE(map.getbackcolor(1, 0), QString());
         } else {
             MapEngine map(1, 1, 1, 1, 0, 0);
             QVERIFY(map.loadfromstring(outcome.text));

@@ -126,6 +126,9 @@ void TestCanonicalReader::deviations_data()
         replace(QStringLiteral("'#ffcc00'"), QStringLiteral("\"#ffcc00\"")));
     add("quoted plain text", example,
         replace(QStringLiteral("mark: S"), QStringLiteral("mark: 'S'")));
+    add("number left plain in a mark", example,
+        replace(QStringLiteral("mark: S"), QStringLiteral("mark: 1")));
+    add("null mark", example, replace(QStringLiteral("mark: S"), QStringLiteral("mark: ~")));
     add("wider indentation", example,
         replace(QStringLiteral("\n    mark: S"), QStringLiteral("\n     mark: S")));
     add("flow mapping", example,

@@ -18,6 +18,8 @@ private slots:
     void reads_data();
     void reads();
     void rewritesreadtext();
+    void readsnotescalars_data();
+    void readsnotescalars();
     void notekeys_data();
     void notekeys();
     void dropsunwrittennotes();
@@ -87,6 +89,81 @@ void TestMapDocument::rewritesreadtext()
         map.loadfromstring(QString::fromUtf8(readfixture(QStringLiteral("flow.karvelo"))), &error),
         qPrintable(error));
     QCOMPARE(map.savestring(), QString::fromUtf8(readfixture(QStringLiteral("example.karvelo"))));
+}
+
+// Other writers leave texts plain that YAML 1.1 would type as numbers,
+// booleans or dates, and hand edits do the same: a note field reads any
+// scalar as its text, a null as the empty text, and the writer quotes what
+// it read so that every reader reads it back as that text.
+void TestMapDocument::readsnotescalars_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("expected");
+    const QList<QPair<const char *, const char *>> texts = {
+        {"1", "1"},
+        {"0x1F", "0x1F"},
+        {"-12", "-12"},
+        {"1:20", "1:20"},
+        {"1.5", "1.5"},
+        {"2024.01.15", "2024.01.15"},
+        {"192.168.0.1", "192.168.0.1"},
+        {"1.2.3", "1.2.3"},
+        {"..", ".."},
+        {"-.", "-."},
+        {".", "."},
+        {"1._5", "1._5"},
+        {".inf", ".inf"},
+        {"yes", "yes"},
+        {"Off", "Off"},
+        {"2001-12-14 21:59:43.10 -5", "2001-12-14 21:59:43.10 -5"},
+        {"=", "="},
+        {"<<", "<<"},
+        {"!!int 12", "12"},
+    };
+    for (const auto &text : texts) {
+        for (const char *field : {"mark", "detail"})
+            QTest::addRow("%s: %s", field, text.first)
+                << QString::fromLatin1(field) << QString::fromUtf8(text.first)
+                << QString::fromUtf8(text.second);
+    }
+    for (const char *null : {"", "~", "null", "Null", "NULL"})
+        QTest::addRow("mark: %s", null)
+            << QStringLiteral("mark") << QString::fromLatin1(null) << QString();
+}
+
+void TestMapDocument::readsnotescalars()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, written);
+    QFETCH(QString, expected);
+    QString text = QString::fromUtf8(readfixture(QStringLiteral("example.karvelo")));
+    // The first note (world cell 0, 0) has a background, so it stays with an
+    // empty mark; the second (cell 1, 0) holds the detail.
+    const QString line = field == QLatin1String("mark")
+                             ? QStringLiteral("    mark: S\n")
+                             : QStringLiteral("    detail: two\\nlines\n");
+    QVERIFY(text.contains(line));
+    text.replace(line,
+                 QStringLiteral("    %1:%2%3\n")
+                     .arg(field, written.isEmpty() ? QString() : QStringLiteral(" "), written));
+    MapEngine map(1, 1, 1, 1, 0, 0);
+    QString error;
+    QVERIFY2(map.loadfromstring(text, &error), qPrintable(error));
+    const int x = field == QLatin1String("mark") ? 0 : 1;
+    const auto read = [&field, x](const MapEngine &m) {
+        return field == QLatin1String("mark") ? m.getmark(x, 0) : m.getdetail(x, 0);
+    };
+    QCOMPARE(read(map), expected);
+
+    const QString saved = map.savestring();
+    if (!expected.isEmpty())
+        QVERIFY2(saved.contains(QStringLiteral("%1: '%2'\n").arg(field, expected)),
+                 qPrintable(saved));
+    MapEngine back(1, 1, 1, 1, 0, 0);
+    QVERIFY2(back.loadfromstring(saved, &error), qPrintable(error));
+    QCOMPARE(read(back), expected);
+    QCOMPARE(back.savestring(), saved);
 }
 
 // Notes are keyed by world cell in the map and by view cell in the text.
@@ -182,6 +259,10 @@ const QStringList trickytexts = {
     QStringLiteral("1:20"),
     QStringLiteral(".5"),
     QStringLiteral("2020-01-01"),
+    QStringLiteral("2024.01.15"),
+    QStringLiteral("1._5"),
+    QStringLiteral("-."),
+    QStringLiteral("y"),
     QStringLiteral("Null"),
     QStringLiteral("yes"),
     QStringLiteral("#x"),
@@ -315,8 +396,8 @@ void TestMapDocument::refuses_data()
     QTest::newRow("note a list") << edit("note:\n", "note: []\nx:\n") << QStringLiteral("note");
     QTest::newRow("note a text") << edit("  +0005_+0010:\n", "  +0005_+0010: S\n  x:\n")
                                  << QStringLiteral("+0005_+0010");
-    QTest::newRow("mark a number") << edit("mark: S", "mark: 1") << QStringLiteral("mark");
-    QTest::newRow("mark null") << edit("mark: S", "mark:") << QStringLiteral("mark");
+    QTest::newRow("mark a mapping")
+        << edit("mark: S", "mark: {a: 1}") << QStringLiteral("note の +0005_+0010 の mark");
     QTest::newRow("detail a list") << edit("detail: ''", "detail: [a]") << QStringLiteral("detail");
     QTest::newRow("size 0") << edit("  x: 2\n", "  x: 0\n") << QStringLiteral("size の x");
     QTest::newRow("size negative") << edit("  y: 1\n", "  y: -1\n") << QStringLiteral("size の y");

@@ -206,7 +206,10 @@ void TestYaml::resolve()
     QFETCH(QString, text);
     QFETCH(QString, tag);
     QCOMPARE(YamlResolver::resolve(text), tag);
-    QCOMPARE(YamlResolver::plainsafe(text), tag == YamlResolver::strtag);
+    // A text of another type never goes plain; texts are checked by the
+    // writer's quoting table, as other readers type some of them otherwise.
+    if (tag != YamlResolver::strtag)
+        QVERIFY(!YamlResolver::plainsafe(text));
 }
 
 void TestYaml::toint_data()
@@ -442,8 +445,36 @@ void TestYaml::emitterstring_data()
                            << "'<<'\n";
     QTest::newRow("value") << "="
                            << "'='\n";
+    // Texts to this reader that the float pattern of the resolver most
+    // LibYAML-based readers share types as floats.
+    QTest::newRow("underscore after point") << "1._5"
+                                            << "'1._5'\n";
+    QTest::newRow("point, digit, underscore") << ".5_"
+                                              << "'.5_'\n";
+    QTest::newRow("point, underscore") << "._"
+                                       << "'._'\n";
+    QTest::newRow("underscore before exponent") << "1.5_e+3"
+                                                << "'1.5_e+3'\n";
+    // Floats to YAML 1.1's own pattern only, quoted as well.
+    QTest::newRow("two points") << "1.2.3"
+                                << "'1.2.3'\n";
+    QTest::newRow("point") << "."
+                           << "'.'\n";
+    QTest::newRow("minus point") << "-."
+                                 << "'-.'\n";
+    QTest::newRow("point point") << ".."
+                                 << "'..'\n";
+    QTest::newRow("dotted date") << "2024.01.15"
+                                 << "'2024.01.15'\n";
+    QTest::newRow("address") << "192.168.0.1"
+                             << "'192.168.0.1'\n";
+    // Texts to this reader and to that resolver stay plain.
     QTest::newRow("letter y") << "y"
                               << "y\n";
+    QTest::newRow("underscore first") << "_.5"
+                                      << "_.5\n";
+    QTest::newRow("letter after point") << "1.a"
+                                        << "1.a\n";
     QTest::newRow("quote inside") << "it's # here"
                                   << "'it''s # here'\n";
     QTest::newRow("spaces") << " +-+ "

@@ -254,10 +254,13 @@ bool DocumentReader::readnote(const QString &key, const YamlNode &value, Note *n
         const YamlNode::Ptr node = value.get(fieldname);
         if (!node)
             return true; // a missing field keeps its default
-        if (!istext(*node))
+        // Other writers and hand edits leave 1, yes or 2024.01.15 plain: a
+        // note field holds text, so any scalar is read as written, and a null
+        // (an empty value, ~, null) as the empty text.
+        if (!node->isscalar())
             return fail(node.get(), QStringLiteral("note の %1 の %2 は文字列でなければなりません")
                                         .arg(key, fieldname));
-        *out = node->value;
+        *out = node->resolvedtag() == YamlResolver::nulltag ? QString() : node->value;
         return true;
     };
     return field("mark", &note->mark) && field("detail", &note->detail) &&
