@@ -66,7 +66,9 @@ void DetailDialog::setvalue(int x, int y, const QString &mark, const QString &de
 {
     setWindowTitle(QStringLiteral("(%1, %2)").arg(x).arg(y));
     marktext->setText(fitmark(mark));
-    detailtext->setText(detail);
+    // As plain text: Qt's guess at rich text would show "<b>" as bold and
+    // drop "<A>", and OK would store the changed text.
+    detailtext->setPlainText(detail);
     forecolorbox->color = color;
     forecolorbox->update();
 }

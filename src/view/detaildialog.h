@@ -21,8 +21,8 @@ public:
     explicit DetailDialog(QWidget *parent);
 
     // x, y: the cell's view coordinates, shown in the title as "(x, y)".
-    // The detail goes in as QTextEdit::setText does it, so Qt decides
-    // whether it reads as rich text.
+    // The detail goes in as plain text, so that OK without typing stores it
+    // unchanged, markup-like characters included.
     void setvalue(int x, int y, const QString &mark, const QString &detail, const QColor &color);
     // The mark as the field holds it, cut like a stored mark.
     QString mark() const;

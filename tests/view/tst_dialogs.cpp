@@ -162,11 +162,13 @@ void TestDialogs::detailsetvalue()
     QCOMPARE(dialog.detailtext->toPlainText(), QStringLiteral("one\ntwo"));
     QCOMPARE(dialog.forecolorbox->color, QColor(0, 128, 255));
 
-    // Qt decides whether the detail is rich text; it comes back as plain text.
-    dialog.setvalue(0, 0, QString(), QStringLiteral("<b>bold</b> text"), Qt::black);
-    QCOMPARE(dialog.detailtext->toPlainText(), QStringLiteral("bold text"));
-    dialog.setvalue(0, 0, QString(), QStringLiteral("a < b"), Qt::black);
-    QCOMPARE(dialog.detailtext->toPlainText(), QStringLiteral("a < b"));
+    // Whatever looks like markup is shown as the characters it is.
+    for (const QString &detail :
+         {QStringLiteral("<b>bold</b> text"), QStringLiteral("a < b"),
+          QStringLiteral("<A> からワープ\n<B> に出る"), QStringLiteral("&lt; &amp;")}) {
+        dialog.setvalue(0, 0, QString(), detail, Qt::black);
+        QCOMPARE(dialog.detailtext->toPlainText(), detail);
+    }
 }
 
 void TestDialogs::fitmark_data()

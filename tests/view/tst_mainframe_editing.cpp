@@ -408,9 +408,15 @@ void TestMainFrameEditing::detaildialog_data()
         << QStringLiteral("M") << QStringLiteral("d") << QStringLiteral("M") << none << none
         << QColor() << true << QStringLiteral("M") << QStringLiteral("d")
         << QStringLiteral("#000000");
-    QTest::newRow("rich detail comes back plain")
-        << none << QStringLiteral("<b>bold</b>") << QString("") << none << none << QColor() << true
-        << QString("") << QStringLiteral("bold") << QStringLiteral("#000000");
+    // Texts Qt would take for rich text: OK without typing keeps them byte
+    // for byte.
+    const QString warp = QStringLiteral("<A> からワープ\n<B> に出る");
+    const QString boss = QStringLiteral("<b>ボス</b> 注意");
+    QTest::newRow("angle brackets kept")
+        << none << warp << QString("") << none << none << QColor() << true << QString("") << warp
+        << QStringLiteral("#000000");
+    QTest::newRow("tags kept") << none << boss << QString("") << none << none << QColor() << true
+                               << QString("") << boss << QStringLiteral("#000000");
     QTest::newRow("long mark is cut")
         << QStringLiteral("abc") << none << QStringLiteral("ab") << none << none << QColor() << true
         << QStringLiteral("ab") << QString("") << QStringLiteral("#000000");
