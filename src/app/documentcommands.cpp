@@ -15,15 +15,23 @@
 
 const QString DocumentCommands::filefilter = QStringLiteral("*.karvelo;;*.*");
 const QString DocumentCommands::selectedfilter = QStringLiteral("*.karvelo");
+const QString DocumentCommands::defaultsuffix = QStringLiteral("karvelo");
 
 DocumentCommands::FileDialog DocumentCommands::filedialog = &DocumentCommands::runfiledialog;
 
 QString DocumentCommands::runfiledialog(const FileDialogRequest &request)
 {
     QString selected = request.selectedfilter;
-    if (request.save)
-        return QFileDialog::getSaveFileName(request.parent, request.caption, request.directory,
-                                            request.filter, &selected);
+    if (request.save) {
+        // The static function cannot take a default suffix.
+        QFileDialog dialog(request.parent, request.caption, request.directory, request.filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(request.defaultsuffix);
+        dialog.selectNameFilter(selected);
+        if (dialog.exec() != QDialog::Accepted)
+            return QString();
+        return dialog.selectedFiles().value(0);
+    }
     return QFileDialog::getOpenFileName(request.parent, request.caption, request.directory,
                                         request.filter, &selected);
 }
@@ -100,8 +108,9 @@ bool DocumentCommands::save_triggered()
 
 bool DocumentCommands::saveas_triggered()
 {
-    // The path is taken as the dialog gives it; no extension is added.
-    const QString path = askfile(true);
+    // A name typed bare gets the extension, so that the Open dialog's filter
+    // shows the file; a platform dialog may not have added it.
+    const QString path = withdefaultsuffix(askfile(true));
     if (path.isEmpty())
         return false;
     return save(path);
@@ -145,10 +154,19 @@ QString DocumentCommands::startdirectory() const
     return filename.isEmpty() ? QString() : QFileInfo(filename).path();
 }
 
+QString DocumentCommands::withdefaultsuffix(const QString &path)
+{
+    if (path.isEmpty() || QFileInfo(path).fileName().contains(QLatin1Char('.')))
+        return path;
+    return path + QLatin1Char('.') + defaultsuffix;
+}
+
 QString DocumentCommands::askfile(bool save) const
 {
     FileDialogRequest request;
     request.save = save;
+    if (save)
+        request.defaultsuffix = defaultsuffix;
     request.directory = startdirectory();
     request.filter = filefilter;
     request.selectedfilter = selectedfilter;

@@ -25,17 +25,26 @@ public:
         QString directory;
         QString filter;
         QString selectedfilter;
+        // Added by the save dialog to a name typed without an extension.
+        QString defaultsuffix;
     };
     using FileDialog = std::function<QString(const FileDialogRequest &)>;
     // Asks for a file; an empty answer means the user cancelled. Tests put
     // their own function here to run the commands without a native dialog.
     static FileDialog filedialog;
-    // The default: QFileDialog's static functions.
+    // The default: QFileDialog's static function to open; to save, a
+    // QFileDialog that adds the default suffix before it asks about
+    // overwriting.
     static QString runfiledialog(const FileDialogRequest &request);
 
     // The filters both file dialogs offer, and the one selected at first.
     static const QString filefilter;
     static const QString selectedfilter;
+    // The map document's extension, without its dot.
+    static const QString defaultsuffix;
+    // path with ".karvelo" added when its file name has no extension; a name
+    // with one is kept as typed.
+    static QString withdefaultsuffix(const QString &path);
 
     explicit DocumentCommands(MainWindow *window);
 

@@ -15,6 +15,8 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -156,6 +158,9 @@ private slots:
     void openstartsafreshhistory();
     void savewithafilewriteswithoutadialog();
     void saveasretitlesandlatersavesgothere();
+    void saveasaddstheextension_data();
+    void saveasaddstheextension();
+    void savedialogaddstheextension();
     void undoredobacktothesavedtextisstillchanged();
     void undoredoenabledonlywhentheycanact();
     void filedialogsstartinthefilesdirectory_data();
@@ -429,7 +434,7 @@ void TestDocumentCommands::saveasretitlesandlatersavesgothere()
     const auto window = makewindow(first);
     edit();
 
-    // The path is written as the dialog gives it, without an extension added.
+    // A name with an extension of its own is written as the dialog gives it.
     const QString second = path(QStringLiteral("other/地下 二階.map"));
     QDir().mkpath(QFileInfo(second).path());
     _fileanswers << second;
@@ -510,6 +515,66 @@ void TestDocumentCommands::undoredoenabledonlywhentheycanact()
     // A new edit drops what could be redone.
     edit();
     QCOMPARE(states(), qMakePair(true, false));
+}
+
+// A bare name would not show in the Open dialog, whose filter is *.karvelo.
+void TestDocumentCommands::saveasaddstheextension_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("bare name") << "b1f"
+                               << "b1f.karvelo";
+    QTest::newRow("bare name with a space") << "地下 二階"
+                                            << "地下 二階.karvelo";
+    QTest::newRow("folder with a dot") << "v1.2/b1f"
+                                       << "v1.2/b1f.karvelo";
+    QTest::newRow("own extension") << "b1f.map"
+                                   << "b1f.map";
+    QTest::newRow("the extension") << "b1f.karvelo"
+                                   << "b1f.karvelo";
+}
+
+void TestDocumentCommands::saveasaddstheextension()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    const auto window = makewindow();
+    edit();
+    QDir().mkpath(QFileInfo(path(typed)).path());
+    _fileanswers << path(typed);
+    QVERIFY(window->saveas_triggered());
+    QCOMPARE(_filerequests.first().defaultsuffix, QStringLiteral("karvelo"));
+    QCOMPARE(currentmap()->filename, path(written));
+    QCOMPARE(QString::fromUtf8(readfile(path(written))), currentmap()->savestring());
+    if (typed != written)
+        QVERIFY(!QFile::exists(path(typed)));
+    QCOMPARE(window->windowTitle(), QFileInfo(written).completeBaseName() + " - Karvelo");
+    QVERIFY(undomanager()->commited());
+}
+
+// The save dialog itself adds the extension to a typed bare name, so that it
+// asks before overwriting the file that will be written.
+void TestDocumentCommands::savedialogaddstheextension()
+{
+    DocumentCommands::FileDialogRequest request;
+    request.save = true;
+    request.directory = _dir->path();
+    request.filter = DocumentCommands::filefilter;
+    request.selectedfilter = DocumentCommands::selectedfilter;
+    request.defaultsuffix = DocumentCommands::defaultsuffix;
+    bool ran = false;
+    whenmodal<QFileDialog>([&](QFileDialog *dialog) {
+        ran = true;
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(QStringLiteral("b1f"));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    const QString chosen = DocumentCommands::runfiledialog(request);
+    QVERIFY(ran);
+    QCOMPARE(QFileInfo(chosen).fileName(), QStringLiteral("b1f.karvelo"));
+    QCOMPARE(QFileInfo(QFileInfo(chosen).path()).canonicalFilePath(),
+             QFileInfo(_dir->path()).canonicalFilePath());
 }
 
 void TestDocumentCommands::filedialogsstartinthefilesdirectory_data()
