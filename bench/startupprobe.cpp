@@ -1,5 +1,5 @@
 // Start-up time of the editor: the steps of main() (settings, application
-// object, main window with the map named on the command line, event filter,
+// object, Qt's translation, main window with the map named on the command line, event filter,
 // show), timed from the moment the process was launched to the end of the
 // canvas's first paint. scripts/bench.sh starts it afresh for every sample,
 // passing the launch time in KARVELO_LAUNCH_NS (CLOCK_REALTIME, nanoseconds)
@@ -13,6 +13,7 @@
 #include "mainframe.h"
 #include "mainwindow.h"
 #include "mapframe.h"
+#include "qttranslation.h"
 #include "settings.h"
 
 #include <QApplication>
@@ -65,6 +66,7 @@ int main(int argc, char *argv[])
     configfilename() = basedir() + QStringLiteral("/Karvelo.config");
     config().load(configfilename());
     QApplication app(argc, argv);
+    installqttranslation(&app);
     const QStringList arguments = QApplication::arguments();
     const QString mapfile = arguments.size() > 1 ? arguments.at(1) : QString();
 

@@ -2,6 +2,7 @@
 #include "mainframe.h"
 #include "mainwindow.h"
 #include "mapframe.h"
+#include "qttranslation.h"
 #include "settings.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@ int main(int argc, char *argv[])
     setbasedirargv0(argc > 0 ? argv[0] : nullptr);
     loadconfig();
     QApplication app(argc, argv);
+    installqttranslation(&app);
 
     // Qt has taken its own options (-style, -platform, ...) out of the
     // arguments by now, so the first one left is the map file.
