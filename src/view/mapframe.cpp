@@ -1,8 +1,8 @@
 #include "mapframe.h"
 
-#include "colortext.h"
 #include "mapengine.h"
 #include "mapimages.h"
+#include "maprenderer.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -21,62 +21,6 @@ int floordiv(int n, int d)
     return n >= 0 ? n / d : -((-n + d - 1) / d);
 }
 
-int ceildiv(int n, int d)
-{
-    return -floordiv(-n, d);
-}
-
-// An inclusive range of grid indices; empty when first > last.
-struct Span
-{
-    int first;
-    int last;
-};
-
-// The indices k whose pixels start + k * pitch .. start + k * pitch + extent - 1
-// meet the pixels lo .. hi.
-Span hits(int start, int pitch, int extent, int lo, int hi)
-{
-    if (extent <= 0)
-        return {1, 0};
-    return {ceildiv(lo - start - extent + 1, pitch), floordiv(hi - start, pitch)};
-}
-
-bool isempty(Span s)
-{
-    return s.first > s.last;
-}
-
-// The smallest range holding both; what lies between is drawn and clipped.
-Span unite(Span a, Span b)
-{
-    if (isempty(a))
-        return b;
-    if (isempty(b))
-        return a;
-    return {std::min(a.first, b.first), std::max(a.last, b.last)};
-}
-
-Span widen(Span s, int by)
-{
-    return isempty(s) ? s : Span{s.first - by, s.last + by};
-}
-
-Span clamp(Span s, int lo, int hi)
-{
-    return {std::max(s.first, lo), std::min(s.last, hi)};
-}
-
-// The largest tile of one direction: every tile is drawn at its own size at
-// the anchor of the code-0 tile, so the largest one bounds what an edge covers.
-QSize tileextent(const MapImages &images, QChar direction)
-{
-    QSize extent(0, 0);
-    for (int code = 0; code <= 9; ++code)
-        extent = extent.expandedTo(images.wall(code, direction).size());
-    return extent;
-}
-
 } // namespace
 
 MapFrame::MapFrame(QWidget *parent) : QFrame(parent)
@@ -85,27 +29,26 @@ MapFrame::MapFrame(QWidget *parent) : QFrame(parent)
     updatesize();
 }
 
-// A tile set always has tiles at least 2 pixels long (it falls back to the
-// built-in ones), so the pitch is at least 1; the guard only keeps the
-// divisions of hit testing safe before a tile set exists.
+// The renderer's geometry; the guard only keeps the divisions of hit
+// testing safe before a tile set exists.
 int MapFrame::pitchx() const
 {
-    return mapimages() ? std::max(1, mapimages()->width() - 1) : 1;
+    return mapimages() ? MapRenderer::pitchx(*mapimages()) : 1;
 }
 
 int MapFrame::pitchy() const
 {
-    return mapimages() ? std::max(1, mapimages()->height() - 1) : 1;
+    return mapimages() ? MapRenderer::pitchy(*mapimages()) : 1;
 }
 
 int MapFrame::marginx() const
 {
-    return mapimages() ? mapimages()->widthoffset() : 0;
+    return mapimages() ? MapRenderer::marginx(*mapimages()) : 0;
 }
 
 int MapFrame::marginy() const
 {
-    return mapimages() ? mapimages()->heightoffset() : 0;
+    return mapimages() ? MapRenderer::marginy(*mapimages()) : 0;
 }
 
 QPoint MapFrame::cellat(const QPoint &pos) const
@@ -123,7 +66,7 @@ QSize MapFrame::mapsize() const
     const MapEngine *map = currentmap();
     if (!map || !mapimages())
         return size();
-    return QSize(pitchx() * map->width() + 2 * marginx(), pitchy() * map->height() + 2 * marginy());
+    return MapRenderer(*map, *mapimages()).mapsize();
 }
 
 void MapFrame::updatesize()
@@ -138,10 +81,9 @@ QSize MapFrame::sizeHint() const
     return mapsize();
 }
 
-// Only the grid points whose tiles, backgrounds or marks can reach the area
-// being repainted are drawn: the result inside the area is the same as
-// painting everything, but the cost follows the visible part of the map
-// rather than the whole map, and the panel repaints at every pointer move.
+// Only the part being repainted is painted (the renderer draws what reaches
+// it), so the cost follows the visible part of the map rather than the whole
+// map, and the panel repaints at every pointer move.
 //
 // A region of several rectangles (the thin outlines of a drag rectangle) is
 // painted one rectangle at a time, each clipped to itself, so that its cells
@@ -156,12 +98,10 @@ void MapFrame::paintEvent(QPaintEvent *event)
     for (const QRect &area : region) {
         if (region.rectCount() > 1)
             painter.setClipRect(area);
-        painter.fillRect(area, Qt::white);
-        if (currentmap() && mapimages()) {
-            paintbackgrounds(painter, area);
-            paintgrid(painter, area);
-            paintwallsandmarks(painter, area);
-        }
+        if (currentmap() && mapimages())
+            MapRenderer(*currentmap(), *mapimages()).paint(painter, area);
+        else
+            painter.fillRect(area, Qt::white);
     }
     painter.setClipping(false);
     paintdragrect(painter, region);
@@ -189,87 +129,6 @@ QRegion MapFrame::dragoutline() const
 QRegion MapFrame::dragdamage() const
 {
     return _shown | dragoutline();
-}
-
-void MapFrame::paintbackgrounds(QPainter &painter, const QRect &area)
-{
-    const MapEngine &map = *currentmap();
-    const int px = pitchx(), py = pitchy(), ox = marginx(), oy = marginy();
-    const Span xs = clamp(hits(ox, px, px, area.left(), area.right()), 0, map.width() - 1);
-    const Span ys = clamp(hits(oy, py, py, area.top(), area.bottom()), 0, map.height() - 1);
-    for (int x = xs.first; x <= xs.last; ++x) {
-        for (int y = ys.first; y <= ys.last; ++y) {
-            const QString back = map.getbackcolor(x, y);
-            if (!back.isEmpty())
-                painter.fillRect(ox + x * px, oy + y * py, px, py, getcolorfromstring(back));
-        }
-    }
-}
-
-void MapFrame::paintgrid(QPainter &painter, const QRect &area)
-{
-    const MapEngine &map = *currentmap();
-    const MapImages &images = *mapimages();
-    const int px = pitchx(), py = pitchy(), ox = marginx(), oy = marginy();
-    const int m = map.width(), n = map.height();
-    const QImage &htile = images.wall(0, QLatin1Char('h'));
-    const QImage &vtile = images.wall(0, QLatin1Char('v'));
-    const Span xs = clamp(unite(hits(ox, px, htile.width(), area.left(), area.right()),
-                                hits(0, px, vtile.width(), area.left(), area.right())),
-                          0, m);
-    const Span ys = clamp(unite(hits(0, py, htile.height(), area.top(), area.bottom()),
-                                hits(oy, py, vtile.height(), area.top(), area.bottom())),
-                          0, n);
-    for (int x = xs.first; x <= xs.last; ++x) {
-        for (int y = ys.first; y <= ys.last; ++y) {
-            if (x < m)
-                painter.drawImage(ox + x * px, y * py, htile);
-            if (y < n)
-                painter.drawImage(x * px, oy + y * py, vtile);
-        }
-    }
-}
-
-void MapFrame::paintwallsandmarks(QPainter &painter, const QRect &area)
-{
-    const MapEngine &map = *currentmap();
-    const MapImages &images = *mapimages();
-    const int px = pitchx(), py = pitchy(), ox = marginx(), oy = marginy();
-    const int m = map.width(), n = map.height();
-    const QSize hsize = tileextent(images, QLatin1Char('h'));
-    const QSize vsize = tileextent(images, QLatin1Char('v'));
-    // A mark is drawn inside its cell, but a glyph may reach a little past
-    // its layout box: one cell of slack on each side covers that.
-    const Span markxs = widen(hits(ox, px, px, area.left(), area.right()), 1);
-    const Span markys = widen(hits(oy, py, py, area.top(), area.bottom()), 1);
-    const Span xs = clamp(unite(unite(hits(ox, px, hsize.width(), area.left(), area.right()),
-                                      hits(0, px, vsize.width(), area.left(), area.right())),
-                                markxs),
-                          0, m);
-    const Span ys = clamp(unite(unite(hits(0, py, hsize.height(), area.top(), area.bottom()),
-                                      hits(oy, py, vsize.height(), area.top(), area.bottom())),
-                                markys),
-                          0, n);
-    // A pitch of 1 or 2 pixels leaves no room for a mark.
-    const bool marks = px > 2 && py > 2;
-    for (int x = xs.first; x <= xs.last; ++x) {
-        for (int y = ys.first; y <= ys.last; ++y) {
-            // The h codes of the extra column and the v codes of the extra
-            // row lie on no edge of the map and are never drawn.
-            const int h = x < m ? map.getdata(x, y, QLatin1Char('h')) : 0;
-            if (h != 0)
-                painter.drawImage(ox + x * px, y * py, images.wall(h, QLatin1Char('h')));
-            const int v = y < n ? map.getdata(x, y, QLatin1Char('v')) : 0;
-            if (v != 0)
-                painter.drawImage(x * px, oy + y * py, images.wall(v, QLatin1Char('v')));
-            const QString mark = marks ? map.getmark(x, y) : QString();
-            if (!mark.isEmpty()) {
-                painter.setPen(QPen(getcolorfromstring(map.getforecolor(x, y)), 1));
-                painter.drawText(QRect(ox + x * px + 2, oy + y * py + 2, px - 2, py - 2),
-                                 Qt::AlignHCenter | Qt::AlignVCenter, mark);
-            }
-        }
-    }
 }
 
 QString MapFrame::hitat(const QPoint &pos, QPoint *cell) const

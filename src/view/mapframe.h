@@ -11,10 +11,9 @@ class QEvent;
 class QMouseEvent;
 class QPainter;
 
-// The canvas: paints the current map from the tile set (backgrounds, the
-// empty grid, walls and marks, then the drag rectangle) and reports pointer
-// gestures in world cells. Vertical grid line i lies on column
-// marginx() + i * pitchx(), horizontal grid line j on row marginy() + j * pitchy().
+// The canvas: shows the current map, painted by the renderer, with the drag
+// rectangle over it, and reports pointer gestures in world cells. Vertical grid line i lies on
+// column marginx() + i * pitchx(), horizontal grid line j on row marginy() + j * pitchy().
 class MapFrame : public QFrame
 {
     Q_OBJECT
@@ -71,9 +70,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void paintbackgrounds(QPainter &painter, const QRect &area);
-    void paintgrid(QPainter &painter, const QRect &area);
-    void paintwallsandmarks(QPainter &painter, const QRect &area);
     void paintdragrect(QPainter &painter, const QRegion &area);
     // The outline the drag rectangle of the gesture in progress is drawn
     // with, or nothing when none is drawn.

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QRect>
+#include <QSize>
+
+class MapEngine;
+class MapImages;
+class QPainter;
+
+// Paints a map from a tile set onto any painter: the white ground, cell
+// backgrounds, the empty grid, walls and marks. It knows nothing of widgets;
+// the canvas, image and vector export and printing all paint through it.
+//
+// Map pixels are the canvas pixels at 100 %: vertical grid line i lies on
+// column marginx() + i * pitchx(), horizontal grid line j on row
+// marginy() + j * pitchy(). At a scale z everything is scaled by z about the
+// map's top-left corner, so map pixel p lands on painter coordinate p * z.
+// At scale 1 with image tiles the result is pixel for pixel the canvas.
+class MapRenderer
+{
+public:
+    // How the wall tiles are drawn: as the tile images (the canvas, PNG), or
+    // as filled paths traced from the tiles' pixels, so that vector output
+    // (SVG, PDF, printing) stays sharp at every scale and holds no images.
+    enum class Tiles
+    {
+        Images,
+        Paths
+    };
+
+    // Both must outlive the renderer.
+    MapRenderer(const MapEngine &map, const MapImages &images);
+
+    void setscale(double scale) { _scale = scale > 0 ? scale : 1.0; }
+    double scale() const { return _scale; }
+    void settiles(Tiles tiles) { _tiles = tiles; }
+    Tiles tiles() const { return _tiles; }
+
+    // Geometry in map pixels (scale 1), from the tile set's metrics; the
+    // pitch is at least 1.
+    static int pitchx(const MapImages &images);
+    static int pitchy(const MapImages &images);
+    static int marginx(const MapImages &images);
+    static int marginy(const MapImages &images);
+    // The pixels of cell (x, y) in map pixels, without the grid line on its
+    // right and bottom.
+    QRect cellrect(int x, int y) const;
+    // The whole map with its margins, in map pixels.
+    QSize mapsize() const;
+    // The map at the current scale, in painter pixels (rounded, at least 1 x 1).
+    QSize size() const;
+
+    // Paints the part `area` of the map, given in painter coordinates (the
+    // map's top-left corner at the origin, scaled). Every tile, background
+    // and mark that reaches the area is drawn, so painting a map in parts
+    // gives the same pixels as painting it whole. The marks use the
+    // painter's font. The painter's state is left as it was found.
+    void paint(QPainter &painter, const QRect &area) const;
+
+private:
+    void paintbackgrounds(QPainter &painter, const QRect &area) const;
+    void paintgrid(QPainter &painter, const QRect &area) const;
+    void paintwallsandmarks(QPainter &painter, const QRect &area) const;
+    void paintgridpaths(QPainter &painter, const QRect &area) const;
+    void paintwallpaths(QPainter &painter, const QRect &area) const;
+    void paintmark(QPainter &painter, int x, int y) const;
+
+    const MapEngine &_map;
+    const MapImages &_images;
+    double _scale = 1.0;
+    Tiles _tiles = Tiles::Images;
+};
