@@ -1,5 +1,6 @@
 #include "documentcommands.h"
 
+#include "filename.h"
 #include "karveloasksavedialog.h"
 #include "mainframe.h"
 #include "mainwindow.h"
@@ -87,7 +88,8 @@ bool DocumentCommands::open(const QString &path)
     // A failed load leaves the map, its file name and its history untouched.
     if (!map.load(path, &error)) {
         QMessageBox::warning(_window, QStringLiteral("開く"),
-                             QStringLiteral("%1 を開けませんでした。\n%2").arg(path, error));
+                             QStringLiteral("%1 を開けませんでした。\n%2")
+                                 .arg(FileName::display(path), error));
         return false;
     }
     // The history starts from the text as this program writes it, not the
@@ -122,7 +124,8 @@ bool DocumentCommands::save(const QString &path)
     QString error;
     if (!map.save(path, &error)) {
         QMessageBox::warning(_window, QStringLiteral("保存"),
-                             QStringLiteral("%1 を保存できませんでした。\n%2").arg(path, error));
+                             QStringLiteral("%1 を保存できませんでした。\n%2")
+                                 .arg(FileName::display(path), error));
         return false;
     }
     // commit emits nothing: Undo and Redo keep their states.
@@ -136,7 +139,13 @@ void DocumentCommands::undo_triggered()
     if (!undomanager()->canundo())
         return;
     // The file name stays: Save still writes to the same file.
-    currentmap()->loadfromstring(undomanager()->undo());
+    QString error;
+    if (!currentmap()->loadfromstring(undomanager()->undo(), &error)) {
+        // The map is as it was; the history goes back to where it was too.
+        undomanager()->redo();
+        QMessageBox::warning(_window, QStringLiteral("元に戻す"),
+                             QStringLiteral("元に戻せませんでした。\n%1").arg(error));
+    }
     repaint();
 }
 
@@ -144,7 +153,12 @@ void DocumentCommands::redo_triggered()
 {
     if (!undomanager()->canredo())
         return;
-    currentmap()->loadfromstring(undomanager()->redo());
+    QString error;
+    if (!currentmap()->loadfromstring(undomanager()->redo(), &error)) {
+        undomanager()->undo();
+        QMessageBox::warning(_window, QStringLiteral("やり直し"),
+                             QStringLiteral("やり直せませんでした。\n%1").arg(error));
+    }
     repaint();
 }
 

@@ -1,4 +1,5 @@
 #include "basedir.h"
+#include "filename.h"
 #include "mainframe.h"
 #include "mainwindow.h"
 #include "mapframe.h"
@@ -6,7 +7,6 @@
 #include "settings.h"
 
 #include <QApplication>
-#include <QStringList>
 
 namespace {
 
@@ -27,10 +27,10 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     installqttranslation(&app);
 
-    // Qt has taken its own options (-style, -platform, ...) out of the
-    // arguments by now, so the first one left is the map file.
-    const QStringList arguments = QApplication::arguments();
-    const QString mapfile = arguments.size() > 1 ? arguments.at(1) : QString();
+    // Qt has taken its own options (-style, -platform, ...) out of argv by
+    // now, so the first one left is the map file. Its bytes are kept as they
+    // are: a name that is not UTF-8 still names the file.
+    const QString mapfile = argc > 1 ? FileName::decode(QByteArray(argv[1])) : QString();
 
     MainWindow window(mapfile);
     // The canvas sees the pointer moves the application delivers to it even

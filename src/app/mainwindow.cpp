@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "filename.h"
 #include "helpcommands.h"
 #include "mainframe.h"
 #include "mapengine.h"
@@ -12,12 +13,30 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStatusBar>
 
 #include <memory>
+
+namespace {
+
+// Smallest window size taken from the settings.
+const QSize minimumwindowsize(320, 240);
+
+// The saved size comes from a file anyone can edit: one beyond the screen
+// would ask the platform for a backing store it cannot make.
+QSize heldtoscreen(const QSize &size)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QSize available = screen ? screen->availableGeometry().size() : QSize(1024, 768);
+    return size.boundedTo(available).expandedTo(minimumwindowsize.boundedTo(available));
+}
+
+} // namespace
 
 MainWindow::MainWindow(const QString &mapfile)
 {
@@ -37,6 +56,10 @@ MainWindow::MainWindow(const QString &mapfile)
     mainframe = new MainFrame(this, latestversion);
     mainframe->setObjectName(QStringLiteral("mainframe"));
     setCentralWidget(mainframe);
+    connect(mainframe, &MainFrame::edit_refused, this,
+            [this](const QString &title, const QString &message) {
+                QMessageBox::warning(this, title, message);
+            });
 
     statusbar = new QStatusBar(this);
     statusbar->setObjectName(QStringLiteral("statusbar"));
@@ -44,7 +67,7 @@ MainWindow::MainWindow(const QString &mapfile)
     setStatusBar(statusbar);
 
     if (const auto size = config().windowsize())
-        resize(*size);
+        resize(heldtoscreen(*size));
 }
 
 template <typename Slot>
@@ -105,7 +128,7 @@ void MainWindow::setmenu()
 
 void MainWindow::setTitle(const QString &filename)
 {
-    setWindowTitle(getfilename(filename) + QStringLiteral(" - Karvelo"));
+    setWindowTitle(getfilename(FileName::display(filename)) + QStringLiteral(" - Karvelo"));
 }
 
 QString MainWindow::getfilename(const QString &filename)
@@ -223,9 +246,12 @@ void MainWindow::setmapsize_triggered()
     const SetSizeDialog::Change change = dialog.getsize();
     // The dialog ran its own event loop: reach the map through its holder again.
     MapEngine &map = *currentmap();
-    // Only a grid too large for the model is refused; nothing changed then.
-    if (!map.changesize(change.top, change.bottom, change.left, change.right))
+    // A map the reader could not read back is refused; nothing changed then.
+    QString error;
+    if (!map.changesize(change.top, change.bottom, change.left, change.right, &error)) {
+        QMessageBox::warning(this, QStringLiteral("マップのサイズ"), error);
         return;
+    }
     undomanager()->save(map.savestring());
     canvas()->updatesize();
     canvas()->repaint();

@@ -1,11 +1,11 @@
 #include "mapengine.h"
 
 #include "cellkeytext.h"
+#include "filename.h"
 #include "mapreader.h"
 #include "mapwriter.h"
+#include "regularfile.h"
 #include "safefilewriter.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <atomic>
@@ -230,6 +230,41 @@ QString MapEngine::unescape(const QString &s)
     return out;
 }
 
+QStringList MapEngine::unescapehead(const QString &s, int maxlines, int maxchars)
+{
+    QStringList lines;
+    if (maxlines <= 0)
+        return lines;
+    // An escaped character takes at most two characters of s.
+    const qint64 budget = 2 * qint64(maxlines) * (qint64(qMax(maxchars, 0)) + 1);
+    const int end = int(qMin<qint64>(s.size(), budget));
+    QString line;
+    bool full = false;
+    for (int i = 0; i < end; ++i) {
+        QChar c = s.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < s.size()) {
+            const QChar next = s.at(i + 1);
+            if (next == QLatin1Char('n')) {
+                lines << line;
+                if (lines.size() == maxlines)
+                    return lines;
+                line.clear();
+                full = false;
+                ++i;
+                continue;
+            }
+            if (next == QLatin1Char('\\'))
+                ++i;
+        }
+        if (!full && line.size() < maxchars)
+            line += c;
+        else
+            full = true;
+    }
+    lines << line;
+    return lines;
+}
+
 QString MapEngine::savestring() const
 {
     return MapWriter::savestring(*this);
@@ -255,21 +290,14 @@ bool MapEngine::save(const QString &path, QString *error)
 
 bool MapEngine::load(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    QString reason;
+    if (!RegularFile::read(path, MapReader::maxfilebytes, &bytes, &reason)) {
         if (error)
-            *error =
-                QStringLiteral("ファイル %1 を読み込めません: %2").arg(path, file.errorString());
+            *error = QStringLiteral("ファイル %1 を読み込めません: %2")
+                         .arg(FileName::display(path), reason);
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error =
-                QStringLiteral("ファイル %1 を読み込めません: %2").arg(path, file.errorString());
-        return false;
-    }
-    file.close();
     if (!MapReader::loadfromfile(bytes, *this, error))
         return false;
     filename = path;
@@ -352,18 +380,81 @@ void MapEngine::fillbackcolor(int x1, int y1, int x2, int y2, const QString &bac
             setbackcolor(static_cast<int>(x), static_cast<int>(y), backcolor);
 }
 
-bool MapEngine::changesize(int top, int bottom, int left, int right)
+bool MapEngine::readable(qint64 width, qint64 height, int signx, int signy, qint64 offsetx,
+                         qint64 offsety, const QHash<QString, Note> &notes, QString *error)
 {
-    if ((top != 0 && bottom != 0) || (left != 0 && right != 0))
+    const auto refuse = [error](const QString &message) {
+        if (error)
+            *error = message;
         return false;
+    };
+    if (width > MapReader::maxsize || height > MapReader::maxsize ||
+        (width + 1) * (height + 1) > MAX_GRID_ENTRIES)
+        return refuse(QStringLiteral("マップが大きすぎます (幅 %1 × 高さ %2)。幅と高さは %3 "
+                                     "以下、(幅 + 1) × (高さ + 1) は %4 以下にしてください")
+                          .arg(width)
+                          .arg(height)
+                          .arg(MapReader::maxsize)
+                          .arg(MAX_GRID_ENTRIES));
+    const qint64 bound = MapReader::maxcoordinate;
+    if (qAbs(offsetx) > bound || qAbs(offsety) > bound)
+        return refuse(QStringLiteral("座標の基準 (%1, %2) が -%3 から %3 の範囲を超えます")
+                          .arg(offsetx)
+                          .arg(offsety)
+                          .arg(bound));
+    // Notes are kept by world cell: their view coordinates follow the new
+    // signs and offsets, and the document carries those.
+    for (auto it = notes.cbegin(); it != notes.cend(); ++it) {
+        const auto cell = keytocood(it.key());
+        if (!cell || !it.value().written())
+            continue;
+        const qint64 x = qint64(cell->x()) * signx + offsetx;
+        const qint64 y = qint64(cell->y()) * signy + offsety;
+        if (qAbs(x) > bound || qAbs(y) > bound)
+            return refuse(QStringLiteral("メモのあるセルの座標 (%1, %2) が -%3 から %3 の範囲を"
+                                         "超えます")
+                              .arg(x)
+                              .arg(y)
+                              .arg(bound));
+    }
+    return true;
+}
+
+bool MapEngine::rebase(int signx, int signy, qint64 offsetx, qint64 offsety, QString *error)
+{
+    if ((signx != 1 && signx != -1) || (signy != 1 && signy != -1)) {
+        if (error)
+            *error = QStringLiteral("軸の向きは 1 か -1 でなければなりません");
+        return false;
+    }
+    if (!readable(_width, _height, signx, signy, offsetx, offsety, _note, error))
+        return false;
+    _signx = signx;
+    _signy = signy;
+    _offsetx = static_cast<int>(offsetx);
+    _offsety = static_cast<int>(offsety);
+    return true;
+}
+
+bool MapEngine::changesize(int top, int bottom, int left, int right, QString *error)
+{
+    if ((top != 0 && bottom != 0) || (left != 0 && right != 0)) {
+        if (error)
+            *error = QStringLiteral("同じ向きの両側は一度に変えられません");
+        return false;
+    }
     const qint64 newwidth = qint64(_width) + left + right;
     const qint64 newheight = qint64(_height) + top + bottom;
-    if (newwidth < 1 || newheight < 1 || newwidth >= MAX_GRID_ENTRIES ||
-        newheight >= MAX_GRID_ENTRIES || (newwidth + 1) * (newheight + 1) > MAX_GRID_ENTRIES)
+    if (newwidth < 1 || newheight < 1) {
+        if (error)
+            *error = QStringLiteral("幅と高さは 1 以上でなければなりません");
         return false;
+    }
     const qint64 newoffsetx = qint64(_offsetx) - qint64(_signx) * left;
     const qint64 newoffsety = qint64(_offsety) - qint64(_signy) * top;
-    if (!fitsint(newoffsetx) || !fitsint(newoffsety))
+    // The notes that survive keep their view coordinates; only the offsets
+    // and the size can leave the reader's bounds.
+    if (!readable(newwidth, newheight, _signx, _signy, newoffsetx, newoffsety, {}, error))
         return false;
 
     const int w = static_cast<int>(newwidth);

@@ -94,6 +94,11 @@ public:
     static std::optional<QPoint> keytocood(const QString &key);
     static QString escape(const QString &s);
     static QString unescape(const QString &s);
+    // The first maxlines lines of unescape(s), each cut after maxchars
+    // characters. Reads no more of s than those lines need, and at most
+    // about 2 x maxlines x (maxchars + 1) characters of it however long it is:
+    // lines beyond that are left out.
+    static QStringList unescapehead(const QString &s, int maxlines, int maxchars);
 
     // --- Document text and files.
     // The whole map as its YAML document text (LF line ends, final line break).
@@ -123,8 +128,15 @@ public:
 
     // --- Resizing: rows/columns added (positive) or removed (negative) on
     // each side. Refuses (false, nothing changed) both members of a pair
-    // non-zero or a result below 1 x 1.
-    bool changesize(int top, int bottom, int left, int right);
+    // non-zero, a result below 1 x 1, and a map the document reader would
+    // refuse (a side, an offset or a note's coordinates beyond its bounds);
+    // error (Japanese, for the user) then says why.
+    bool changesize(int top, int bottom, int left, int right, QString *error = nullptr);
+    // Re-bases the view coordinates: new signs (+1 or -1) and offsets. Refuses
+    // (false, nothing changed, error says why) a result whose document the
+    // reader would refuse: an offset, or the view coordinates of a note,
+    // beyond the reader's bounds.
+    bool rebase(int signx, int signy, qint64 offsetx, qint64 offsety, QString *error = nullptr);
 
     // Replaces the whole content at once; used by the document reader after
     // it has validated a document.
@@ -143,6 +155,10 @@ private:
     }
     bool incell(int x, int y) const { return x >= 0 && y >= 0 && x < _width && y < _height; }
     Edge edgeat(int x, int y) const { return ingrid(x, y) ? _data.at(index(x, y)) : Edge(); }
+    // Whether the reader would take a document of this size, these signs and
+    // offsets and these notes; error says why not.
+    static bool readable(qint64 width, qint64 height, int signx, int signy, qint64 offsetx,
+                         qint64 offsety, const QHash<QString, Note> &notes, QString *error);
     // Puts a wall on an edge that has none; any other code stays.
     void setwhere0(int x, int y, QChar direction);
 

@@ -5,7 +5,10 @@
 
 // Replaces a whole file in one step: the new content goes to a temporary file
 // beside it, which takes the file's place only when every byte was written
-// and flushed. On any failure the old file stays exactly as it was.
+// and flushed. On any failure the old file stays exactly as it was. The new
+// file keeps the old one's mode and, where the process may set it, its owner
+// and group. Being a new file, it no longer shares the old one's hard links.
+// A file the user may not write, a folder, a FIFO or a device is refused.
 class SafeFileWriter
 {
 public:

@@ -1,11 +1,11 @@
 #include "settings.h"
 
+#include "regularfile.h"
 #include "safefilewriter.h"
 #include "yamlreader.h"
 #include "yamlresolver.h"
 #include "yamlwriter.h"
 
-#include <QFile>
 #include <QSet>
 
 #include <limits>
@@ -15,6 +15,9 @@ namespace {
 const QString showwallmenustringkey = QStringLiteral("showWallMenuString");
 const QString windowsizekey = QStringLiteral("windowSize");
 const QString customcolorkey = QStringLiteral("customColor");
+
+// The program writes a few hundred bytes; a larger file is not its own.
+constexpr qint64 maxsettingsbytes = qint64(1) << 20;
 
 // The types of the YAML 1.1 tag repository; any other tag names a type of
 // some application and makes the file unusable here.
@@ -126,12 +129,12 @@ QByteArray Settings::serialize() const
 
 void Settings::load(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray text;
+    if (!RegularFile::read(path, maxsettingsbytes, &text)) {
         clear();
         return;
     }
-    parse(file.readAll());
+    parse(text);
 }
 
 bool Settings::save(const QString &path, QString *error) const

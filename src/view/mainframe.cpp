@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,6 +77,9 @@ void MainFrame::createwidgets()
     detail->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     detail->setMinimumHeight(100);
     detail->setMaximumHeight(100);
+    // The label takes the width the layout gives it and never asks for more:
+    // a long line of a detail must not widen the window.
+    detail->setSizePolicy(QSizePolicy::Ignored, detail->sizePolicy().verticalPolicy());
 
     // Siblings under one parent, so the three modes exclude each other.
     boxdrawbutton = new QRadioButton(QStringLiteral("ボックス形式で壁を描画(&B)"), this);
@@ -108,8 +112,10 @@ void MainFrame::createupdatenotice(const QString &latestversion)
     update->setObjectName(QStringLiteral("update"));
     update->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     // The version comes from the network and the address from the settings
-    // file: neither may break out of the link.
-    QString url = projecturl().toHtmlEscaped();
+    // file: neither may break out of the link. Qt reads a value in single
+    // quotes as it stands, without entities, so the address goes in as it is
+    // ("&" included) and only its quotes are encoded.
+    QString url = projecturl();
     url.replace(QLatin1Char('\''), QLatin1String("%27"));
     update->setText(QStringLiteral("<a href='%1'>最新のKarvelo(%2)がダウンロードできます。</a>")
                         .arg(url, latestversion.toHtmlEscaped()));
@@ -171,14 +177,30 @@ void MainFrame::recordedit()
 void MainFrame::mouse_moved(int x, int y, int b)
 {
     Q_UNUSED(b);
-    const MapEngine &map = *currentmap();
-    detail->setText(QStringLiteral("(%1, %2)\n%3")
-                        .arg(QString::number(map.viewx(x)), QString::number(map.viewy(y)),
-                             map.getdetail(x, y)));
+    showdetail(x, y);
     // The drag rectangle follows the pointer. Only where it was and where it
     // now goes is repainted: the rest of the canvas has not changed, and a
     // move without a button held repaints nothing.
     mapframe->repaint(mapframe->dragdamage());
+}
+
+// Only the lines that fit under the coordinates, each elided to the label's
+// width, so the work per move does not grow with the detail's length.
+void MainFrame::showdetail(int x, int y)
+{
+    const MapEngine &map = *currentmap();
+    const QFontMetrics metrics(detail->font());
+    const QRect room = detail->contentsRect();
+    const int width = qMax(room.width(), 1);
+    // The first line holds the coordinates.
+    const int lines = qMax(room.height() / qMax(metrics.lineSpacing(), 1) - 1, 1);
+    // Every character is at least a pixel wide: a line cut at width
+    // characters still reaches the edge, where it is elided.
+    const QStringList head = MapEngine::unescapehead(map.getnote(x, y).detail, lines, width);
+    QString text = QStringLiteral("(%1, %2)").arg(map.viewx(x)).arg(map.viewy(y));
+    for (const QString &line : head)
+        text += QLatin1Char('\n') + metrics.elidedText(line, Qt::ElideRight, width);
+    detail->setText(text);
 }
 
 // Corners outside the map are clamped into it; a rectangle with no cell of
@@ -285,14 +307,19 @@ void MainFrame::setorigine(int x, int y)
     dialog.exec_();
     if (dialog.result() == QDialog::Accepted) {
         MapEngine &edited = *currentmap();
-        edited.setsign(dialog.signx(), dialog.signy());
         // The chosen cell's view coordinate under the new signs and the old
         // offsets, in 64 bits so that a hand-made offset cannot overflow.
-        const qint64 viewx = qint64(x) * edited.signx() + edited.offsetx();
-        const qint64 viewy = qint64(y) * edited.signy() + edited.offsety();
-        edited.setoffset(int(dialog.originex() - viewx + edited.offsetx()),
-                         int(dialog.originey() - viewy + edited.offsety()));
-        undomanager()->save(edited.savestring());
+        const int signx = dialog.signx();
+        const int signy = dialog.signy();
+        const qint64 viewx = qint64(x) * signx + edited.offsetx();
+        const qint64 viewy = qint64(y) * signy + edited.offsety();
+        QString error;
+        // Coordinates the document could not carry are refused, the map unchanged.
+        if (edited.rebase(signx, signy, dialog.originex() - viewx + edited.offsetx(),
+                          dialog.originey() - viewy + edited.offsety(), &error))
+            undomanager()->save(edited.savestring());
+        else
+            emit edit_refused(QStringLiteral("座標設定"), error);
     }
     // Nothing shown on the canvas depends on view coordinates: no repaint.
     mapframe->setoriginemode = false;

@@ -42,6 +42,9 @@ public:
 
 signals:
     void create_wall_menu_triggered_signal(int x, int y, QString direction, int value);
+    // An edit the map refused (a result its document could not be read
+    // back from); the window shows the message. Nothing changed.
+    void edit_refused(QString title, QString message);
 
 public slots:
     // The canvas's reports, in world cells as the canvas computed them.
@@ -65,6 +68,9 @@ private:
     void editnote(int x, int y);
     void popupwallmenu(int x, int y, const QString &direction);
     void setorigine(int x, int y);
+    // The coordinates and the head of the detail of the cell under the
+    // pointer, as much as the label shows.
+    void showdetail(int x, int y);
 
     QScrollArea *_scrollarea = nullptr;
 };

@@ -1,10 +1,12 @@
 #include "documentcommands.h"
+#include "filename.h"
 #include "karveloasksavedialog.h"
 #include "mainframe.h"
 #include "mainwindow.h"
 #include "mapengine.h"
 #include "mapframe.h"
 #include "modaldriver.h"
+#include "setoriginedialog.h"
 #include "setsizedialog.h"
 #include "settings.h"
 #include "uifont.h"
@@ -25,6 +27,10 @@
 
 #include <functional>
 #include <memory>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using modaldriver::ModalGuard;
 using modaldriver::whenmodal;
@@ -174,6 +180,10 @@ private slots:
     void mapsize_data();
     void mapsize();
     void originmode();
+    void namenotinutf8();
+    void resizebeyondthereaderrefused();
+    void rebasebeyondthereaderrefused();
+    void snapshotthatdoesnotloadwarns();
 
 private:
     std::unique_ptr<MainWindow> makewindow(const QString &mapfile = QString());
@@ -209,6 +219,7 @@ void TestDocumentCommands::init()
 
 void TestDocumentCommands::cleanup()
 {
+    alarm(0);
     DocumentCommands::filedialog = &DocumentCommands::runfiledialog;
     config().clear();
     _dir.reset();
@@ -617,6 +628,12 @@ void TestDocumentCommands::badfile(const QString &kind, QString *file, QString *
     *file = path(QStringLiteral("bad/%1.karvelo").arg(kind));
     if (kind == QLatin1String("missing")) {
         *reason = QStringLiteral("読み込めません");
+    } else if (kind == QLatin1String("fifo")) {
+        QDir().mkpath(QFileInfo(*file).path());
+        QVERIFY(mkfifo(QFile::encodeName(*file).constData(), 0600) == 0);
+        *reason = QStringLiteral("通常のファイルではありません");
+        // Opening it must not block; if it does, the alarm ends the test.
+        alarm(20);
     } else if (kind == QLatin1String("directory")) {
         QDir().mkpath(*file);
         *reason = QString();
@@ -634,6 +651,7 @@ void TestDocumentCommands::badfileatstartup_data()
     QTest::addColumn<QString>("kind");
     QTest::newRow("missing") << "missing";
     QTest::newRow("directory") << "directory";
+    QTest::newRow("fifo") << "fifo";
     QTest::newRow("not yaml") << "not yaml";
     QTest::newRow("not a map document") << "no map";
 }
@@ -846,6 +864,126 @@ void TestDocumentCommands::originmode()
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(!canvas->setoriginemode);
     QVERIFY(undomanager()->commited());
+}
+
+// A map whose file name holds a Latin-1 byte opens from the command line
+// (its bytes) and through the Open dialog (which names that byte U+FFFD),
+// and Save writes the same file.
+void TestDocumentCommands::namenotinutf8()
+{
+    const QString example = examplecopy(QStringLiteral("example.karvelo"));
+    const QByteArray bytes = QFile::encodeName(_dir->path()) + "/caf\xe9.karvelo";
+    QVERIFY(::rename(QFile::encodeName(example).constData(), bytes.constData()) == 0);
+    MapEngine expected(1, 1, 1, 1, 0, 0);
+    QVERIFY(expected.load(QStringLiteral(KARVELO_TEST_DATA "/maps/example.karvelo")));
+
+    ModalGuard guard;
+    const auto window = makewindow(FileName::decode(bytes));
+    QCOMPARE(guard.opened(), 0);
+    QCOMPARE(currentmap()->savestring(), expected.savestring());
+    QCOMPARE(window->windowTitle(), QStringLiteral("caf\ufffd - Karvelo"));
+
+    window->new_();
+    _fileanswers << QFile::decodeName(bytes);
+    window->open_triggered();
+    QCOMPARE(guard.opened(), 0);
+    QCOMPARE(currentmap()->savestring(), expected.savestring());
+    edit();
+    QVERIFY(window->save_triggered());
+    QCOMPARE(guard.opened(), 0);
+    QCOMPARE(QDir(_dir->path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 1);
+    MapEngine reread(1, 1, 1, 1, 0, 0);
+    QVERIFY(reread.load(FileName::decode(bytes)));
+    QCOMPARE(reread.savestring(), currentmap()->savestring());
+}
+
+// A map at the lowest offset the reader takes: a column added on the left
+// would make a file the reader refuses, so the resize is refused with a
+// message and nothing changes.
+void TestDocumentCommands::resizebeyondthereaderrefused()
+{
+    const auto window = makewindow();
+    QVERIFY(currentmap()->loadfromstring(QStringLiteral(
+        "map:\n- ' + + '\n- ' | | '\n- ' + + '\nnote: {}\noffset:\n  x: -1000000000\n"
+        "  y: 0\nsign:\n  x: 1\n  y: 1\nsize:\n  x: 2\n  y: 1\n")));
+    undomanager()->init(currentmap()->savestring());
+    const QString before = currentmap()->savestring();
+
+    whenmodal<SetSizeDialog>([](SetSizeDialog *dialog) {
+        dialog->leftsize->setValue(1);
+        dialog->buttonbox->button(QDialogButtonBox::Ok)->click();
+    });
+    Shown warning;
+    onmessagebox(&warning);
+    window->findChild<QAction *>(QStringLiteral("setmapsizeact"))->trigger();
+    QCOMPARE(warning.count, 1);
+    QCOMPARE(warning.parent, window.get());
+    QCOMPARE(warning.title, QStringLiteral("マップのサイズ"));
+    QVERIFY2(warning.text.contains(QStringLiteral("1000000000")), qPrintable(warning.text));
+    QCOMPARE(currentmap()->savestring(), before);
+    QVERIFY(undomanager()->commited());
+    QVERIFY(!window->undoact->isEnabled());
+}
+
+// A note at view x 1,000,000,000 (outside the grid, as a file may hold it):
+// moving the origin by +999 would put it beyond what the reader takes.
+void TestDocumentCommands::rebasebeyondthereaderrefused()
+{
+    const auto window = makewindow();
+    QVERIFY(currentmap()->loadfromstring(QStringLiteral(
+        "map:\n- ' + + '\n- ' | | '\n- ' + + '\nnote:\n  +1000000000_+0000:\n"
+        "    mark: far\noffset:\n  x: 0\n  y: 0\nsign:\n  x: 1\n  y: 1\nsize:\n  x: 2\n"
+        "  y: 1\n")));
+    undomanager()->init(currentmap()->savestring());
+    const QString before = currentmap()->savestring();
+    window->mainframe->mapframe->setoriginemode = true;
+
+    whenmodal<SetOrigineDialog>([](SetOrigineDialog *dialog) {
+        dialog->xbox->setValue(999);
+        dialog->buttonbox->button(QDialogButtonBox::Ok)->click();
+    });
+    Shown warning;
+    onmessagebox(&warning);
+    window->mainframe->mouse_released(0, 0, QStringLiteral("c"));
+    QCOMPARE(warning.count, 1);
+    QCOMPARE(warning.parent, window.get());
+    QCOMPARE(warning.title, QStringLiteral("座標設定"));
+    QVERIFY2(warning.text.contains(QStringLiteral("1000000999")), qPrintable(warning.text));
+    QCOMPARE(currentmap()->savestring(), before);
+    QVERIFY(undomanager()->commited());
+    QVERIFY(!window->mainframe->mapframe->setoriginemode);
+}
+
+// A snapshot that does not load (it cannot come from an edit) is reported;
+// the map and the place in the history stay as they were.
+void TestDocumentCommands::snapshotthatdoesnotloadwarns()
+{
+    const auto window = makewindow();
+    undomanager()->save(QStringLiteral("map: [unclosed\n"));
+    edit();
+    const QString before = currentmap()->savestring();
+
+    Shown warning;
+    onmessagebox(&warning);
+    window->undo_triggered();
+    QCOMPARE(warning.count, 1);
+    QCOMPARE(warning.title, QStringLiteral("元に戻す"));
+    QCOMPARE(currentmap()->savestring(), before);
+    QVERIFY(window->undoact->isEnabled());
+    QVERIFY(!window->redoact->isEnabled());
+
+    // Redo onto such a snapshot warns the same way.
+    window->new_();
+    edit();
+    undomanager()->save(QStringLiteral("map: [unclosed\n"));
+    onmessagebox(&warning);
+    window->undo_triggered();
+    const QString edited = currentmap()->savestring();
+    window->redo_triggered();
+    QCOMPARE(warning.count, 2);
+    QCOMPARE(warning.title, QStringLiteral("やり直し"));
+    QCOMPARE(currentmap()->savestring(), edited);
+    QVERIFY(window->redoact->isEnabled());
 }
 
 QTEST_MAIN(TestDocumentCommands)

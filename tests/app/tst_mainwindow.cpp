@@ -22,6 +22,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QScreen>
 #include <QtTest>
 
 #include <functional>
@@ -76,6 +77,8 @@ private slots:
     void statusbarisempty();
     void windowsizefromsettings_data();
     void windowsizefromsettings();
+    void windowsizeheldtoscreen_data();
+    void windowsizeheldtoscreen();
     void getfilename_data();
     void getfilename();
     void panellayout_data();
@@ -252,6 +255,37 @@ void TestMainWindow::windowsizefromsettings()
     const QSize qtdefault = makewindow()->size();
     const auto window = makewindow(settings);
     QCOMPARE(window->size(), expected.isValid() ? expected : qtdefault);
+}
+
+void TestMainWindow::windowsizeheldtoscreen_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+
+    QTest::newRow("32768") << 32768 << 32768;
+    QTest::newRow("40000") << 40000 << 40000;
+    QTest::newRow("16777215") << 16777215 << 16777215;
+    QTest::newRow("2^31-1") << 2147483647 << 2147483647;
+    QTest::newRow("only wide") << 40000 << 300;
+    QTest::newRow("one by one") << 1 << 1;
+}
+
+// A saved size beyond the screen (or below any use) is held to the screen's
+// free area and to a usable minimum.
+void TestMainWindow::windowsizeheldtoscreen()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    const QByteArray settings = "windowSize:\n  height: " + QByteArray::number(height) +
+                                "\n  width: " + QByteArray::number(width) + "\n";
+    const auto window = makewindow(settings);
+    const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
+    QVERIFY2(window->width() <= available.width() && window->height() <= available.height(),
+             qPrintable(QStringLiteral("%1 x %2").arg(window->width()).arg(window->height())));
+    QVERIFY(window->width() >= 320 && window->height() >= 240);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(window->width() <= available.width());
 }
 
 void TestMainWindow::getfilename_data()

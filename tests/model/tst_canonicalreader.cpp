@@ -152,6 +152,8 @@ void TestCanonicalReader::deviations_data()
                 QStringLiteral("  +0007_+0010:\n    backcolor: ''\n"
                                "    detail: ''\n    forecolor: '#000000'\n"
                                "    mark: ''\noffset:")));
+    add("note repeated", example,
+        replace(QStringLiteral("+0006_+0010:"), QStringLiteral("+0005_+0010:")));
     add("note without a field", example,
         replace(QStringLiteral("    forecolor: '#ff0000'\n"), QString()));
     add("row with a character more", example,
@@ -328,24 +330,27 @@ void TestCanonicalReader::noteedits()
 
 // A map that has just read a text, given the same text with one note's key
 // changed: a key out of order or the key of a neighbour is no text of the
-// writer's, and the general reader (the last of two equal keys wins) decides.
+// writer's, and the general reader decides; it refuses two keys of one cell.
 void TestCanonicalReader::stretchkeys_data()
 {
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
-    QTest::newRow("the next key") << QStringLiteral("+0002_+0005") << QStringLiteral("+0003_+0005");
+    QTest::addColumn<bool>("twice");
+    QTest::newRow("the next key") << QStringLiteral("+0002_+0005") << QStringLiteral("+0003_+0005")
+                                  << true;
     QTest::newRow("the previous key")
-        << QStringLiteral("+0002_+0005") << QStringLiteral("+0001_+0005");
+        << QStringLiteral("+0002_+0005") << QStringLiteral("+0001_+0005") << true;
     QTest::newRow("beyond the next")
-        << QStringLiteral("+0002_+0005") << QStringLiteral("+0004_+0005");
+        << QStringLiteral("+0002_+0005") << QStringLiteral("+0004_+0005") << false;
     QTest::newRow("before the first")
-        << QStringLiteral("+0002_+0005") << QStringLiteral("+0000_+0005");
+        << QStringLiteral("+0002_+0005") << QStringLiteral("+0000_+0005") << false;
 }
 
 void TestCanonicalReader::stretchkeys()
 {
     QFETCH(QString, from);
     QFETCH(QString, to);
+    QFETCH(bool, twice);
     MapEngine source(5, 6, 1, -1, 0, 5);
     for (int x = 1; x <= 3; ++x)
         source.setmark(x, 0, QStringLiteral("m%1").arg(x));
@@ -361,10 +366,16 @@ void TestCanonicalReader::stretchkeys()
     QVERIFY(MapReader::loadfromstringgeneral(text, general));
     QCOMPARE(difference(map, general), QString());
 
-    QVERIFY(map.loadfromstring(changed));
     MapEngine generalchanged = sentinel();
-    QVERIFY(MapReader::loadfromstringgeneral(changed, generalchanged));
-    QCOMPARE(difference(map, generalchanged), QString());
+    QString error;
+    QCOMPARE(map.loadfromstring(changed, &error), !twice);
+    QCOMPARE(MapReader::loadfromstringgeneral(changed, generalchanged), !twice);
+    if (twice) {
+        QVERIFY2(error.contains(to), qPrintable(error));
+        QCOMPARE(difference(map, general), QString());
+    } else {
+        QCOMPARE(difference(map, generalchanged), QString());
+    }
 }
 
 // Map files go through the direct reader too once their line ends and byte

@@ -1,4 +1,5 @@
 #include "mapengine.h"
+#include "mapreader.h"
 
 #include <QtTest>
 
@@ -54,6 +55,8 @@ private slots:
     void shrinktoone();
     void refused_data();
     void refused();
+    void agreeswiththereader_data();
+    void agreeswiththereader();
     void shrinkrightthengrow();
     void addedcellsareempty();
 };
@@ -297,6 +300,49 @@ void TestChangeSize::refused()
     QCOMPARE(QPoint(map.offsetx(), map.offsety()), QPoint(0, 2));
     QCOMPARE(map.data(), data);
     QCOMPARE(map.notes(), notes);
+}
+
+void TestChangeSize::agreeswiththereader_data()
+{
+    QTest::addColumn<int>("signx");
+    QTest::addColumn<int>("offsetx");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("right");
+    QTest::addColumn<bool>("refused");
+    const int far = int(MapReader::maxcoordinate);
+    const int widest = int(MapReader::maxsize);
+    QTest::newRow("column left of the lowest offset") << 1 << -far << 4 << 1 << 0 << true;
+    QTest::newRow("column left, mirrored") << -1 << far << 4 << 1 << 0 << true;
+    QTest::newRow("column removed at the lowest offset") << 1 << -far << 4 << -1 << 0 << false;
+    QTest::newRow("column right at the lowest offset") << 1 << -far << 4 << 0 << 1 << false;
+    QTest::newRow("to the offset bound") << 1 << -far + 1 << 4 << 1 << 0 << false;
+    QTest::newRow("beyond the widest") << 1 << 0 << widest << 0 << 1 << true;
+    QTest::newRow("to the widest") << 1 << 0 << widest - 1 << 0 << 1 << false;
+}
+
+// A resize the editor makes gives a document the reader reads, and one whose
+// document the reader would refuse is itself refused, with a reason.
+void TestChangeSize::agreeswiththereader()
+{
+    QFETCH(int, signx);
+    QFETCH(int, offsetx);
+    QFETCH(int, width);
+    QFETCH(int, left);
+    QFETCH(int, right);
+    QFETCH(bool, refused);
+    MapEngine map(width, 1, signx, 1, offsetx, 0);
+    map.setmark(0, 0, QStringLiteral("a"));
+    const QString before = map.savestring();
+    QString error;
+    QCOMPARE(map.changesize(0, 0, left, right, &error), !refused);
+    if (refused) {
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(map.savestring(), before);
+        return;
+    }
+    MapEngine reread(1, 1, 1, 1, 0, 0);
+    QVERIFY2(reread.loadfromstring(map.savestring(), &error), qPrintable(error));
 }
 
 // The horizontal walls of the removed column ride along in the column beyond

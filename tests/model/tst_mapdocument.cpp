@@ -425,6 +425,17 @@ void TestMapDocument::refuses_data()
         << edit("+0005_+0010:", "+3000000000_+0010:") << QStringLiteral("+3000000000_+0010");
     QTest::newRow("note key too far")
         << edit("+0005_+0010:", "+0005_-1000000001:") << QStringLiteral("+0005_-1000000001");
+    QTest::newRow("note key repeated")
+        << edit("+0006_+0010:", "+0005_+0010:")
+        << QStringLiteral("note のキー '+0005_+0010' は '+0005_+0010' と同じセル");
+    QTest::newRow("one cell spelt two ways")
+        << edit("+0006_+0010:", "+00005_+010:")
+        << QStringLiteral("note のキー '+00005_+010' は '+0005_+0010' と同じセル");
+    QTest::newRow("minus zero beside plus zero")
+        << edit("offset:\n  x: 5\n  y: 10\n", "offset:\n  x: 0\n  y: 0\n")
+               .replace(QStringLiteral("+0005_+0010:"), QStringLiteral("+0000_+0000:"))
+               .replace(QStringLiteral("+0006_+0010:"), QStringLiteral("-0000_+00000:"))
+        << QStringLiteral("'-0000_+00000' は '+0000_+0000' と同じセル");
     QTest::newRow("note key a list")
         << edit("  +0005_+0010:\n", "  ? [1, 2]\n  :\n") << QStringLiteral("note");
     QTest::newRow("alias bomb") << points + QStringLiteral(

@@ -1,4 +1,5 @@
 #include "mapengine.h"
+#include "mapreader.h"
 
 #include <QtTest>
 
@@ -14,6 +15,10 @@ private slots:
     void notedefaults();
     void notesetterskeepotherfields();
     void notesurvivesrebasing();
+    void rebaseagreeswiththereader_data();
+    void rebaseagreeswiththereader();
+    void unescapehead_data();
+    void unescapehead();
     void escaperoundtrip_data();
     void escaperoundtrip();
     void escapedform_data();
@@ -37,6 +42,79 @@ private slots:
 static MapEngine newmap()
 {
     return MapEngine(20, 20, 1, -1, 0, 19);
+}
+
+void TestMapEngine::rebaseagreeswiththereader_data()
+{
+    QTest::addColumn<int>("notex");
+    QTest::addColumn<int>("signx");
+    QTest::addColumn<qint64>("offsetx");
+    QTest::addColumn<bool>("refused");
+    const qint64 far = MapReader::maxcoordinate;
+    QTest::newRow("note at the bound, moved 999 beyond") << 0 << 1 << far + 999 << true;
+    QTest::newRow("note at the bound stays") << 0 << 1 << far << false;
+    QTest::newRow("mirrored beyond") << 5 << -1 << -far << true;
+    QTest::newRow("offset beyond, no note there") << -1 << 1 << far + 1 << true;
+    QTest::newRow("far note held in bounds") << 1000 << 1 << far - 1000 << false;
+    QTest::newRow("beyond an int") << 0 << 1 << (qint64(1) << 33) << true;
+}
+
+// Re-basing refuses coordinates whose document the reader would refuse, and
+// leaves the map as it was; what it accepts reads back.
+void TestMapEngine::rebaseagreeswiththereader()
+{
+    QFETCH(int, notex);
+    QFETCH(int, signx);
+    QFETCH(qint64, offsetx);
+    QFETCH(bool, refused);
+    MapEngine map(2, 2, 1, -1, 0, 1);
+    if (notex >= 0)
+        map.setmark(notex, 0, QStringLiteral("n"));
+    const QString before = map.savestring();
+    QString error;
+    QCOMPARE(map.rebase(signx, -1, offsetx, 1, &error), !refused);
+    if (refused) {
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(map.savestring(), before);
+        return;
+    }
+    QCOMPARE(map.signx(), signx);
+    QCOMPARE(qint64(map.offsetx()), offsetx);
+    MapEngine reread(1, 1, 1, 1, 0, 0);
+    QVERIFY2(reread.loadfromstring(map.savestring(), &error), qPrintable(error));
+}
+
+void TestMapEngine::unescapehead_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("chars");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("empty") << QString() << 3 << 10 << QStringList{QString()};
+    QTest::newRow("two lines") << QStringLiteral("ab\\ncd") << 3 << 10
+                               << QStringList{QStringLiteral("ab"), QStringLiteral("cd")};
+    QTest::newRow("lines cut after the count")
+        << QStringLiteral("a\\nb\\nc\\nd") << 2 << 10
+        << QStringList{QStringLiteral("a"), QStringLiteral("b")};
+    QTest::newRow("long line cut, the next kept")
+        << QStringLiteral("abcdefgh\\nxy") << 3 << 4
+        << QStringList{QStringLiteral("abcd"), QStringLiteral("xy")};
+    QTest::newRow("escaped backslash") << QStringLiteral("a\\\\nb") << 3 << 10
+                                       << QStringList{QStringLiteral("a\\nb")};
+    QTest::newRow("a line beyond what is read")
+        << QString(100, QLatin1Char('x')) + QStringLiteral("\\nfar") << 3 << 4
+        << QStringList{QStringLiteral("xxxx")};
+}
+
+// The head of a detail as unescape gives it, cut to the lines and
+// characters asked for.
+void TestMapEngine::unescapehead()
+{
+    QFETCH(QString, text);
+    QFETCH(int, lines);
+    QFETCH(int, chars);
+    QFETCH(QStringList, expected);
+    QCOMPARE(MapEngine::unescapehead(text, lines, chars), expected);
 }
 
 void TestMapEngine::newmapcoordinates()

@@ -1,12 +1,16 @@
+#include "filename.h"
 #include "mapdocumenthelpers.h"
 #include "mapengine.h"
+#include "mapreader.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +29,9 @@ private slots:
     void refusesmissingfile();
     void refusesmissingfolder();
     void keepsoldfileoversizelimit();
+    void refusesfifo();
+    void refusesfileoverlimit();
+    void nameinanotherencoding();
 
 private:
     static QByteArray filebytes(const QString &path);
@@ -186,6 +193,76 @@ void TestMapFile::keepsoldfileoversizelimit()
     QCOMPARE(WEXITSTATUS(status), 0);
     QCOMPARE(filebytes(path), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("map.karvelo")});
+}
+
+// A FIFO would block open() until a writer comes, for ever: refused at once
+// (the alarm ends the test instead of hanging it).
+void TestMapFile::refusesfifo()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("pipe.karvelo"));
+    QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    MapEngine map = examplemap();
+    const QString before = map.savestring();
+    QString error;
+    alarm(20);
+    const bool loaded = map.load(path, &error);
+    alarm(0);
+    QVERIFY(!loaded);
+    QVERIFY2(error.contains(path) && error.contains(QStringLiteral("通常のファイルではありません")),
+             qPrintable(error));
+    QCOMPARE(map.savestring(), before);
+}
+
+// A file beyond the size limit is refused by its size, before it is read
+// (a sparse file: it takes no disk).
+void TestMapFile::refusesfileoverlimit()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("huge.karvelo"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(MapReader::maxfilebytes + 1));
+    file.close();
+    MapEngine map = examplemap();
+    const QString before = map.savestring();
+    QString error;
+    QVERIFY(!map.load(path, &error));
+    QVERIFY2(error.contains(QStringLiteral("大きすぎます")) &&
+                 error.contains(QString::number(MapReader::maxfilebytes)),
+             qPrintable(error));
+    QCOMPARE(map.savestring(), before);
+}
+
+// A file name with a Latin-1 byte: given as its bytes (the command line) or
+// as Qt's file dialogs name it (U+FFFD for that byte), the map opens and is
+// saved back to the same file, and no other file appears.
+void TestMapFile::nameinanotherencoding()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray bytes = QFile::encodeName(dir.path()) + "/caf\xe9.karvelo";
+    MapEngine written = examplemap();
+    QVERIFY(written.save(FileName::decode(bytes)));
+    struct stat info
+    {
+    };
+    QVERIFY(stat(bytes.constData(), &info) == 0);
+
+    for (const QString &name : {FileName::decode(bytes), QFile::decodeName(bytes)}) {
+        MapEngine map(2, 2, 1, 1, 0, 0);
+        QString error;
+        QVERIFY2(map.load(name, &error), qPrintable(error));
+        QCOMPARE(map.savestring(), written.savestring());
+        map.setmark(0, 0, QStringLiteral("x"));
+        QVERIFY2(map.save(map.filename, &error), qPrintable(error));
+        MapEngine reread(2, 2, 1, 1, 0, 0);
+        QVERIFY(reread.load(FileName::decode(bytes)));
+        QCOMPARE(reread.getmark(0, 0), QStringLiteral("x"));
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestMapFile)

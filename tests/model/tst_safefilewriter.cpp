@@ -7,6 +7,8 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +59,9 @@ private slots:
     void targetisdirectory();
     void shortwritekeepsoldfile_data();
     void shortwritekeepsoldfile();
+    void keepsmode_data();
+    void keepsmode();
+    void keepsowner();
 };
 
 void TestSafeFileWriter::replaces()
@@ -132,6 +137,56 @@ void TestSafeFileWriter::shortwritekeepsoldfile()
     QCOMPARE(contents(path), old);
     // The temporary file is gone too.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"settings.txt"});
+}
+
+void TestSafeFileWriter::keepsmode_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("0444, read-only") << 0444;
+    QTest::newRow("0640") << 0640;
+    QTest::newRow("0600") << 0600;
+    QTest::newRow("0755") << 0755;
+}
+
+// The replacement takes the old file's mode. A file its user may not write
+// is written only by root (as an editor run as root writes it) and stays
+// read-only; anyone else is refused and the file stays as it was.
+void TestSafeFileWriter::keepsmode()
+{
+    QFETCH(int, mode);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("map.karvelo");
+    QVERIFY(SafeFileWriter::write(path, "old\n"));
+    QVERIFY(chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0);
+    const bool writable = geteuid() == 0 || (mode & 0200);
+    QString error;
+    QCOMPARE(SafeFileWriter::write(path, "new\n", &error), writable);
+    QCOMPARE(contents(path), QByteArray(writable ? "new\n" : "old\n"));
+    struct stat info
+    {
+    };
+    QVERIFY(stat(QFile::encodeName(path).constData(), &info) == 0);
+    QCOMPARE(int(info.st_mode & 07777), mode);
+}
+
+// As root, a file of another user keeps its owner and group.
+void TestSafeFileWriter::keepsowner()
+{
+    if (geteuid() != 0)
+        QSKIP("only root can give a file to another user");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("map.karvelo");
+    QVERIFY(SafeFileWriter::write(path, "old\n"));
+    const QByteArray bytes = QFile::encodeName(path);
+    QVERIFY(chown(bytes.constData(), 4321, 8765) == 0);
+    QVERIFY(SafeFileWriter::write(path, "new\n"));
+    struct stat info
+    {
+    };
+    QVERIFY(stat(bytes.constData(), &info) == 0);
+    QCOMPARE(int(info.st_uid), 4321);
+    QCOMPARE(int(info.st_gid), 8765);
+    QCOMPARE(contents(path), QByteArray("new\n"));
 }
 
 QTEST_GUILESS_MAIN(TestSafeFileWriter)

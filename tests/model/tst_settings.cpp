@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 bool writefile(const QString &path, const QByteArray &content)
@@ -40,6 +43,7 @@ private slots:
     void textandboolean();
     void filemissingandsave();
     void savefailurekeepsfile();
+    void fifoisnosettingsfile();
 };
 
 void TestSettings::writtenform()
@@ -253,6 +257,22 @@ void TestSettings::savefailurekeepsfile()
     QString error;
     QVERIFY(!settings.save(path, &error));
     QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
+}
+
+// A FIFO in the settings file's place would block start-up in open() for
+// ever; it gives the default settings at once (the alarm ends the test
+// instead of hanging it).
+void TestSettings::fifoisnosettingsfile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Karvelo.config");
+    QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    Settings settings;
+    settings.parse("stale: 1\n");
+    alarm(20);
+    settings.load(path);
+    alarm(0);
+    QVERIFY(settings.root()->pairs.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

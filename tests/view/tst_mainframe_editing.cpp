@@ -57,6 +57,7 @@ private slots:
 
     void detaillabel();
     void wallsdrag_data();
+    void detaillabelshowsonlywhatfits();
     void wallsdrag();
     void backgrounddrag();
     void unchangeddragrecords();
@@ -138,6 +139,44 @@ void TestMainFrameEditing::detaillabel()
     move(_frame, QPoint(0, 0));
     QCOMPARE(_panel->detail->text(), QStringLiteral("(-1, 20)\n"));
     QCOMPARE(_snapshots->count(), 0);
+}
+
+// Long details: a line of 300 Japanese characters and one of 10 MB, under
+// and over many short lines. The label shows only the lines that fit, each
+// elided to its width, and the panel keeps its width and its minimum width.
+void TestMainFrameEditing::detaillabelshowsonlywhatfits()
+{
+    const QString wide = QString(300, QChar(0x58c1));
+    QString detail = wide + QLatin1Char('\n');
+    for (int i = 0; i < 50; ++i)
+        detail += QStringLiteral("line %1\n").arg(i);
+    const QString huge(10 * 1024 * 1024, QLatin1Char('x'));
+    map().setdetail(1, 1, detail);
+    map().setdetail(2, 2, huge + QLatin1Char('\n') + wide);
+    map().setdetail(3, 3, wide + QLatin1Char('\n') + huge);
+    const int width = _panel->width();
+    const int minimum = _panel->minimumSizeHint().width();
+    const QFontMetrics metrics(_panel->detail->font());
+    const int room = _panel->detail->contentsRect().width();
+
+    for (const QPoint &cell : {QPoint(1, 1), QPoint(2, 2), QPoint(3, 3)}) {
+        move(_frame, middle(cell.x(), cell.y()));
+        QApplication::processEvents();
+        const QStringList lines = _panel->detail->text().split(QLatin1Char('\n'));
+        QVERIFY(lines.size() >= 2);
+        QVERIFY(lines.at(0).startsWith(QLatin1Char('(')));
+        // No more lines than the label's height holds, none wider than it.
+        QVERIFY2(lines.size() * metrics.lineSpacing() <= _panel->detail->height(),
+                 qPrintable(QString::number(lines.size())));
+        for (const QString &line : lines)
+            QVERIFY2(metrics.horizontalAdvance(line) <= room, qPrintable(line.left(20)));
+        QVERIFY(lines.at(1).endsWith(QChar(0x2026)));
+        QCOMPARE(_panel->minimumSizeHint().width(), minimum);
+        QCOMPARE(_panel->width(), width);
+    }
+    // What fits is shown as it is.
+    move(_frame, middle(1, 1));
+    QCOMPARE(_panel->detail->text().split(QLatin1Char('\n')).value(2), QStringLiteral("line 0"));
 }
 
 void TestMainFrameEditing::wallsdrag_data()

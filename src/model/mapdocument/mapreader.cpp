@@ -272,6 +272,9 @@ bool DocumentReader::readnotes(const YamlNode &note)
     if (!note.ismapping())
         return fail(&note, QStringLiteral("note はマッピングでなければなりません"));
     notes.reserve(note.pairs.size());
+    // World cell key -> the key as the document spells it.
+    QHash<QString, QString> keys;
+    keys.reserve(note.pairs.size());
     for (const auto &pair : note.pairs) {
         const YamlNode &keynode = *pair.first;
         if (!keynode.isscalar())
@@ -289,16 +292,25 @@ bool DocumentReader::readnotes(const YamlNode &note)
                                                  "なければなりません")
                                       .arg(key)
                                       .arg(maxcoordinate));
-        Note value;
-        if (!readnote(key, *pair.second, &value))
-            return false;
-        if (!value.written())
-            continue;
         // Both bounds hold, so the world coordinates fit an int.
         const qint64 worldx = (qint64(view->x()) - offsetx) * signx;
         const qint64 worldy = (qint64(view->y()) - offsety) * signy;
-        notes.insert(MapEngine::coodtokey(static_cast<int>(worldx), static_cast<int>(worldy)),
-                     value);
+        const QString world =
+            MapEngine::coodtokey(static_cast<int>(worldx), static_cast<int>(worldy));
+        // One cell, one note: a second key for the same cell (repeated, or
+        // spelt otherwise, as -0000 for +0000) would silently win, and the
+        // next save would drop the other.
+        const auto earlier = keys.constFind(world);
+        if (earlier != keys.constEnd())
+            return fail(&keynode, QStringLiteral("note のキー '%1' は '%2' と同じセルを指しています "
+                                                 "(メモはセルごとに 1 つです)")
+                                      .arg(key, *earlier));
+        keys.insert(world, key);
+        Note value;
+        if (!readnote(key, *pair.second, &value))
+            return false;
+        if (value.written())
+            notes.insert(world, value);
     }
     return true;
 }

@@ -18,6 +18,10 @@ namespace MapReader {
 // offset for every cell of the grid.
 constexpr qint64 maxsize = 1000000;
 constexpr qint64 maxcoordinate = 1000000000;
+// A map file larger than this is refused before it is read: a map of the
+// largest grid with a note in every twentieth cell stays far below it, and
+// the text of a larger one would come close to Qt's limit for one string.
+constexpr qint64 maxfilebytes = qint64(256) << 20;
 
 // The text the document writer makes is read directly; any other through
 // LibYAML and the general reader, which reads the writer's text the same way.

@@ -1,0 +1,125 @@
+#include "regularfile.h"
+
+#include "filename.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+bool fail(QString *reason, const QString &text)
+{
+    if (reason)
+        *reason = text;
+    return false;
+}
+
+QString toolarge(qint64 size, qint64 maxbytes)
+{
+    return QStringLiteral("ファイルが大きすぎます (%1 バイト、上限は %2 バイトです)")
+        .arg(size)
+        .arg(maxbytes);
+}
+
+const QString notregular = QStringLiteral(
+    "通常のファイルではありません (FIFO、デバイス、フォルダなどは開けません)");
+
+#ifdef Q_OS_UNIX
+
+QString systemerror(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) : fd(fd) {}
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    const int fd;
+};
+
+#endif
+
+} // namespace
+
+bool RegularFile::read(const QString &path, qint64 maxbytes, QByteArray *content,
+                       QString *reason)
+{
+#ifdef Q_OS_UNIX
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never
+    // come; the type is checked on the open descriptor, so nothing can swap
+    // the file in between.
+    const Descriptor file(
+        ::open(FileName::encode(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.fd < 0)
+        return fail(reason, systemerror(errno));
+    struct stat info
+    {
+    };
+    if (::fstat(file.fd, &info) != 0)
+        return fail(reason, systemerror(errno));
+    if (!S_ISREG(info.st_mode))
+        return fail(reason, notregular);
+    if (info.st_size > maxbytes)
+        return fail(reason, toolarge(info.st_size, maxbytes));
+    const int flags = ::fcntl(file.fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK);
+
+    // The file may grow while it is read: the bound holds all the same.
+    QByteArray bytes;
+    bytes.resize(int(info.st_size));
+    qint64 filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (bytes.size() > maxbytes)
+                return fail(reason, toolarge(bytes.size(), maxbytes));
+            bytes.resize(int(std::min<qint64>(maxbytes + 1, qint64(bytes.size()) + 65536)));
+        }
+        const ssize_t got = ::read(file.fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return fail(reason, systemerror(errno));
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    bytes.resize(int(filled));
+    if (bytes.size() > maxbytes)
+        return fail(reason, toolarge(bytes.size(), maxbytes));
+    *content = std::move(bytes);
+    return true;
+#else
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return fail(reason, notregular);
+    if (info.size() > maxbytes)
+        return fail(reason, toolarge(info.size(), maxbytes));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(reason, file.errorString());
+    QByteArray bytes = file.read(maxbytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return fail(reason, file.errorString());
+    if (bytes.size() > maxbytes)
+        return fail(reason, toolarge(bytes.size(), maxbytes));
+    *content = std::move(bytes);
+    return true;
+#endif
+}
