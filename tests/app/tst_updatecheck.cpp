@@ -4,15 +4,24 @@
 #include "updatecheck.h"
 #include "version.h"
 
+#include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QLabel>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdio>
 #include <memory>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +51,70 @@ QByteArray response(int status, const QByteArray &reason, const QByteArray &body
            "Connection: close\r\n\r\n" + body;
 }
 
+// What a sanitizer build adds (shadow memory, quarantined blocks) is no
+// growth of the lookup's own; the bound leaves room for it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long memoryfactor = 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr long memoryfactor = 4;
+#else
+constexpr long memoryfactor = 1;
+#endif
+#else
+constexpr long memoryfactor = 1;
+#endif
+
+long maxrsskb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A gzip stream of about size bytes that inflates some 160-fold: a literal
+// zero, then copies of 258 bytes at distance 1, in fixed Huffman codes.
+QByteArray gzipbomb(int size)
+{
+    QByteArray out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
+    quint32 bits = 0;
+    int count = 0;
+    const auto put = [&](quint32 value, int n) {
+        bits |= value << count;
+        count += n;
+        while (count >= 8) {
+            out += char(bits & 0xff);
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    // Huffman codes go out with their first bit first.
+    const auto code = [&](quint32 value, int n) {
+        quint32 reversed = 0;
+        for (int i = 0; i < n; ++i)
+            reversed |= ((value >> i) & 1u) << (n - 1 - i);
+        put(reversed, n);
+    };
+    put(1, 1); // the last block
+    put(1, 2); // fixed codes
+    code(0x30, 8);
+    while (out.size() < size) {
+        code(0xc5, 8); // length 258
+        code(0, 5);    // distance 1
+    }
+    return out;
+}
+
+// One entity of 4,000 characters, used uses times in the title.
+QByteArray entityfeed(int uses)
+{
+    QByteArray body = "<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY e \"" + QByteArray(4000, 'x') +
+                      "\">]><rss><channel><item><title>a b ";
+    for (int i = 0; i < uses; ++i)
+        body += "&e;";
+    return body + "</title></item></channel></rss>";
+}
+
 // A small HTTP/1.1 server on 127.0.0.1 answering each path with a canned
 // response; a path without one is accepted and never answered.
 class FeedServer : public QObject
@@ -54,6 +127,12 @@ public:
         return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(_server.serverPort()).arg(path));
     }
     void serve(const QByteArray &path, const QByteArray &answer) { _answers.insert(path, answer); }
+    // After head, chunk again and again, as fast as the client takes it,
+    // until the client goes away.
+    void stream(const QByteArray &path, const QByteArray &head, const QByteArray &chunk)
+    {
+        _streams.insert(path, {head, chunk});
+    }
 
     // The paths requested so far, in order.
     QList<QByteArray> requests;
@@ -78,6 +157,15 @@ private:
         const QByteArray path = requestline.value(1);
         requests << path;
         _buffers.remove(socket);
+        if (_streams.contains(path)) {
+            const QByteArray chunk = _streams.value(path).second;
+            socket->write(_streams.value(path).first);
+            connect(socket, &QTcpSocket::bytesWritten, socket, [socket, chunk] {
+                if (socket->bytesToWrite() < 4 * chunk.size())
+                    socket->write(chunk);
+            });
+            return;
+        }
         if (!_answers.contains(path))
             return;
         socket->write(_answers.value(path));
@@ -86,6 +174,7 @@ private:
 
     QTcpServer _server;
     QHash<QByteArray, QByteArray> _answers;
+    QHash<QByteArray, QPair<QByteArray, QByteArray>> _streams;
     QHash<QTcpSocket *, QByteArray> _buffers;
 };
 
@@ -105,6 +194,10 @@ private slots:
     void silentservergivesup();
     void startupnotice_data();
     void startupnotice();
+    void hostilefeed_data();
+    void hostilefeed();
+    void localfeedmustbearegularfile();
+    void noticeopensthesiteitself();
 
     void parse_data();
     void parse();
@@ -140,6 +233,8 @@ void TestUpdateCheck::init()
         response(302, "Found", QByteArray(),
                  "Location: " + _server->url(QStringLiteral("/newer")).toEncoded() + "\r\n"));
     _server->serve("/movedrelative", response(302, "Found", QByteArray(), "Location: /older\r\n"));
+    _server->serve("/longversion",
+                   response(200, "OK", feed(item("Karvelo version " + QByteArray(100000, '7')))));
 }
 
 void TestUpdateCheck::cleanup()
@@ -221,6 +316,7 @@ void TestUpdateCheck::startupnotice_data()
     QTest::newRow("checks turned on")
         << QByteArray("checkForUpdates: true\n") << "/older" << true
         << text.arg(QStringLiteral("https://example.net/k/"), QStringLiteral("1.1.0"));
+    QTest::newRow("version of 100 KB") << QByteArray() << "/longversion" << true << QString();
 }
 
 // Start-up asks the feed named by the settings once and shows what it names.
@@ -242,6 +338,117 @@ void TestUpdateCheck::startupnotice()
     QCOMPARE(update != nullptr, !notice.isEmpty());
     if (update)
         QCOMPARE(update->text(), notice);
+}
+
+void TestUpdateCheck::hostilefeed_data()
+{
+    QTest::addColumn<QByteArray>("path");
+
+    QTest::newRow("one entity used 30,000 times") << QByteArray("/entities");
+    QTest::newRow("gzip answer inflating 160-fold") << QByteArray("/gzip");
+    QTest::newRow("version of 4 MB") << QByteArray("/hugeversion");
+    QTest::newRow("body without end") << QByteArray("/endless");
+    QTest::newRow("gzip body without end") << QByteArray("/endlessgzip");
+}
+
+// Each hostile answer is looked up, exactly as start-up does it, in a child
+// process of its own (this program run with --lookup), which reports what it
+// found, how far its peak memory grew and how long the lookup took. The
+// lookup gives no notice, stays small and keeps to its deadline.
+void TestUpdateCheck::hostilefeed()
+{
+    QFETCH(QByteArray, path);
+    _server->serve("/entities", response(200, "OK", entityfeed(30000)));
+    _server->serve("/gzip", response(200, "OK", gzipbomb(1000 * 1000),
+                                     "Content-Encoding: gzip\r\n"));
+    _server->serve("/hugeversion",
+                   response(200, "OK", feed(item("Karvelo version " + QByteArray(4 << 20, '7')))));
+    // No length, no end: the body only stops when the client goes away.
+    const QByteArray endless("HTTP/1.1 200 OK\r\nContent-Type: application/rss+xml\r\n\r\n"
+                             "<rss><channel><item><title>Karvelo version ");
+    _server->stream("/endless", endless, QByteArray(256 * 1024, '7'));
+    _server->stream("/endlessgzip",
+                    "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + gzipbomb(64 * 1024),
+                    QByteArray(256 * 1024, '\0'));
+
+    QProcess child;
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({QStringLiteral("--lookup"), _server->url(QString::fromLatin1(path)).toString()});
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QEventLoop loop;
+    connect(&child, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop,
+            &QEventLoop::quit);
+    // The server answers from this loop while the child waits.
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, &child, &QProcess::kill);
+    child.start();
+    QVERIFY(child.waitForStarted());
+    guard.start(60000);
+    loop.exec();
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    const QList<QByteArray> report = child.readAllStandardOutput().trimmed().split('\n');
+    QCOMPARE(report.size(), 3);
+    QCOMPARE(QString::fromUtf8(report.at(0)), projectversion);
+    const long growthkb = report.at(1).toLong();
+    QVERIFY2(growthkb < 50 * 1024 * memoryfactor, report.at(1).constData());
+    QVERIFY2(report.at(2).toLongLong() < 6000, report.at(2).constData());
+    QCOMPARE(_server->requests.value(0), path);
+}
+
+// A file:// feed that is a FIFO would block start-up in open() for ever; it
+// is refused at once. The alarm ends the test instead of hanging it.
+void TestUpdateCheck::localfeedmustbearegularfile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("feed.rss"));
+    QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    alarm(20);
+    const QString version = getlatestversion(QUrl::fromLocalFile(fifo), 5000);
+    alarm(0);
+    QCOMPARE(version, projectversion);
+
+    // A regular file is read like an answer.
+    QFile file(dir.filePath(QStringLiteral("real.rss")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(feed(item("Karvelo version 1.3.0")));
+    file.close();
+    QCOMPARE(getlatestversion(QUrl::fromLocalFile(file.fileName()), 5000),
+             QStringLiteral("1.3.0"));
+}
+
+// Records the addresses the program asks the browser to open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+// A click on the notice opens the site's own address, "&" and all.
+void TestUpdateCheck::noticeopensthesiteitself()
+{
+    const QString site = QStringLiteral("https://example.net/k/?a=1&b='2'");
+    config().root()->set(QStringLiteral("releaseFeedUrl"),
+                         YamlNode::scalar(_server->url(QStringLiteral("/newer")).toString()));
+    config().root()->set(QStringLiteral("projectUrl"), YamlNode::scalar(site));
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QLabel *update = window.mainframe->update;
+    QVERIFY(update);
+    const QPoint ontext(update->fontMetrics().height(), update->fontMetrics().height() / 2);
+    QTest::mouseMove(update, ontext);
+    QTest::mouseClick(update, Qt::LeftButton, Qt::NoModifier, ontext);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QCOMPARE(catcher.opened.size(), 1);
+    QCOMPARE(catcher.opened.at(0).toString(QUrl::FullyDecoded), site);
 }
 
 void TestUpdateCheck::parse_data()
@@ -288,9 +495,28 @@ void TestUpdateCheck::parse_data()
         << feed(item("Karvelo version <b>1.3.0</b>")) << true << "1.3.0";
     QTest::newRow("declared encoding")
         << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
-                      "<rss><channel><item><title>Karvelo version 1.3\xe9</title></item>"
+                      "<rss><channel><item><title>Karvelo\xe9 version 1.3.0</title></item>"
                       "</channel></rss>")
-        << true << QStringLiteral("1.3\u00e9");
+        << true << QStringLiteral("1.3.0");
+    QTest::newRow("version beyond ASCII")
+        << feed(item("Karvelo version 1.3\xc3\xa9")) << false << QString();
+    QTest::newRow("control character in the version")
+        << feed(item("Karvelo version 1.3&#x7;")) << false << QString();
+    QTest::newRow("version of 64 characters")
+        << feed(item("Karvelo version " + QByteArray(64, '9'))) << true
+        << QString(64, QLatin1Char('9'));
+    QTest::newRow("version of 65 characters")
+        << feed(item("Karvelo version " + QByteArray(65, '9'))) << false << QString();
+    QTest::newRow("entity declared in the document")
+        << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY v \"1.3.0\">]>"
+                      "<rss><channel><item><title>Karvelo version &v;</title></item>"
+                      "</channel></rss>")
+        << false << QString();
+    QTest::newRow("document type without entities")
+        << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE rss>"
+                      "<rss><channel><item><title>Karvelo version 1.3.0</title></item>"
+                      "</channel></rss>")
+        << false << QString();
     QTest::newRow("broken after the title")
         << feed(item("Karvelo version 1.3.0") + "<item>") << false << QString();
     QTest::newRow("truncated") << feed(item("Karvelo version 1.3.0")).left(150) << false
@@ -361,5 +587,33 @@ void TestUpdateCheck::parsesurvivesdamagedfeeds()
     }
 }
 
-QTEST_MAIN(TestUpdateCheck)
+// Child mode for hostilefeed: one lookup of the feed at the given address,
+// made as start-up makes it; prints the version, the growth of the peak
+// memory in kB and the time taken in ms, one per line.
+int lookupinchild(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    config().root()->set(QStringLiteral("releaseFeedUrl"),
+                         YamlNode::scalar(QString::fromUtf8(argv[2])));
+    const long before = maxrsskb();
+    QElapsedTimer clock;
+    clock.start();
+    const QString version = getlatestversion();
+    const qint64 elapsed = clock.elapsed();
+    std::printf("%s\n%ld\n%lld\n", qPrintable(version), maxrsskb() - before,
+                static_cast<long long>(elapsed));
+    return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc == 3 && qstrcmp(argv[1], "--lookup") == 0)
+        return lookupinchild(argc, argv);
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    QTEST_SET_MAIN_SOURCE_PATH
+    TestUpdateCheck test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_updatecheck.moc"
