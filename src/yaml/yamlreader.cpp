@@ -64,7 +64,8 @@ class TreeBuilder
 {
 public:
     explicit TreeBuilder(const QByteArray &text)
-        : _limit(qMax(quint64(text.size()) * 16, quint64(1) << 20))
+        : _limit(qMin(qMax(quint64(text.size()) * 16, quint64(1) << 20),
+                      quint64(YamlReader::maxexpandedsize)))
     {
     }
 

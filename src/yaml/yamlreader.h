@@ -14,6 +14,10 @@ class YamlReader
 {
 public:
     static constexpr int maxdepth = 64;
+    // Aliases may expand a document to 16 times its text (at least 1 MiB),
+    // and never beyond this many characters and nodes: a text expanded any
+    // further would come near Qt's limit for one string once written again.
+    static constexpr qint64 maxexpandedsize = qint64(256) << 20;
 
     struct Result
     {

@@ -73,6 +73,8 @@ private slots:
     void writerexact();
     void writerroundtrip();
     void writersharednodes();
+    void aliasexpansionabsolutebound_data();
+    void aliasexpansionabsolutebound();
 };
 
 void TestYaml::resolve_data()
@@ -634,6 +636,31 @@ void TestYaml::writersharednodes()
     const auto bomb = YamlReader::read(aliasbomb(4));
     QVERIFY2(bomb, qPrintable(bomb.error));
     QVERIFY(write(bomb.root).size() < 1000);
+}
+
+void TestYaml::aliasexpansionabsolutebound_data()
+{
+    QTest::addColumn<int>("aliases");
+    QTest::addColumn<bool>("read");
+    // A text of 20 MB: 16 times it would be 320 M, beyond the absolute bound.
+    QTest::newRow("12 aliases, 260 M") << 12 << true;
+    QTest::newRow("14 aliases, 300 M") << 14 << false;
+}
+
+// However large the text, aliases never expand it beyond the absolute bound,
+// which keeps the document under Qt's limit for one string when written.
+void TestYaml::aliasexpansionabsolutebound()
+{
+    QFETCH(int, aliases);
+    QFETCH(bool, read);
+    QByteArray text = "detail: &d '" + QByteArray(20 * 1000 * 1000, 'x') + "'\ncopies:\n";
+    for (int i = 0; i < aliases; ++i)
+        text += "- *d\n";
+    const auto result = YamlReader::read(text);
+    QCOMPARE(bool(result), read);
+    if (!read)
+        QVERIFY2(result.error.contains(QString::number(YamlReader::maxexpandedsize)),
+                 qPrintable(result.error));
 }
 
 QTEST_GUILESS_MAIN(TestYaml)
