@@ -87,9 +87,9 @@ bool DocumentCommands::open(const QString &path)
     QString error;
     // A failed load leaves the map, its file name and its history untouched.
     if (!map.load(path, &error)) {
-        QMessageBox::warning(_window, QStringLiteral("開く"),
-                             QStringLiteral("%1 を開けませんでした。\n%2")
-                                 .arg(FileName::display(path), error));
+        QMessageBox::warning(
+            _window, QStringLiteral("開く"),
+            QStringLiteral("%1 を開けませんでした。\n%2").arg(FileName::display(path), error));
         return false;
     }
     // The history starts from the text as this program writes it, not the
@@ -123,9 +123,9 @@ bool DocumentCommands::save(const QString &path)
     MapEngine &map = *currentmap();
     QString error;
     if (!map.save(path, &error)) {
-        QMessageBox::warning(_window, QStringLiteral("保存"),
-                             QStringLiteral("%1 を保存できませんでした。\n%2")
-                                 .arg(FileName::display(path), error));
+        QMessageBox::warning(
+            _window, QStringLiteral("保存"),
+            QStringLiteral("%1 を保存できませんでした。\n%2").arg(FileName::display(path), error));
         return false;
     }
     // commit emits nothing: Undo and Redo keep their states.

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstring>
@@ -29,8 +31,8 @@ QString toolarge(qint64 size, qint64 maxbytes)
         .arg(maxbytes);
 }
 
-const QString notregular = QStringLiteral(
-    "通常のファイルではありません (FIFO、デバイス、フォルダなどは開けません)");
+const QString notregular =
+    QStringLiteral("通常のファイルではありません (FIFO、デバイス、フォルダなどは開けません)");
 
 #ifdef Q_OS_UNIX
 
@@ -57,8 +59,7 @@ public:
 
 } // namespace
 
-bool RegularFile::read(const QString &path, qint64 maxbytes, QByteArray *content,
-                       QString *reason)
+bool RegularFile::read(const QString &path, qint64 maxbytes, QByteArray *content, QString *reason)
 {
 #ifdef Q_OS_UNIX
     // Without O_NONBLOCK, opening a FIFO waits for a writer that may never

@@ -125,8 +125,7 @@ void keepownerandmode(int fd, const struct stat &old)
 }
 
 // Puts the written file in place of name, in one rename.
-bool replace(int folder, int fd, const QByteArray &named, const QByteArray &name,
-             QString *reason)
+bool replace(int folder, int fd, const QByteArray &named, const QByteArray &name, QString *reason)
 {
     QByteArray temporary = named;
     if (temporary.isEmpty()) {
@@ -184,8 +183,9 @@ bool writeunix(const QString &path, const QByteArray &content, QString *error)
     if (exists && S_ISDIR(old.st_mode))
         return fail(error, path, QStringLiteral("同じ名前のフォルダがあります"));
     if (exists && !S_ISREG(old.st_mode))
-        return fail(error, path,
-                    QStringLiteral("通常のファイルではありません (FIFO やデバイスには保存できません)"));
+        return fail(
+            error, path,
+            QStringLiteral("通常のファイルではありません (FIFO やデバイスには保存できません)"));
     // A file the user may not write stays as it is, as it would without
     // the replacement.
     if (exists && ::faccessat(folder.fd, name.constData(), W_OK, AT_EACCESS) != 0 &&

@@ -891,10 +891,14 @@ void TestDocumentCommands::namenotinutf8()
     edit();
     QVERIFY(window->save_triggered());
     QCOMPARE(guard.opened(), 0);
-    QCOMPARE(QDir(_dir->path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 1);
+    // The file under its own name only: none named after U+FFFD's bytes.
+    QVERIFY(!QFile::exists(QFile::decodeName(bytes)));
+    QVERIFY(!QFile::exists(example));
     MapEngine reread(1, 1, 1, 1, 0, 0);
     QVERIFY(reread.load(FileName::decode(bytes)));
     QCOMPARE(reread.savestring(), currentmap()->savestring());
+    // QTemporaryDir names its files as Qt does, which misses this one.
+    QCOMPARE(::unlink(bytes.constData()), 0);
 }
 
 // A map at the lowest offset the reader takes: a column added on the left
@@ -904,7 +908,7 @@ void TestDocumentCommands::resizebeyondthereaderrefused()
 {
     const auto window = makewindow();
     QVERIFY(currentmap()->loadfromstring(QStringLiteral(
-        "map:\n- ' + + '\n- ' | | '\n- ' + + '\nnote: {}\noffset:\n  x: -1000000000\n"
+        "map:\n- ' + + + '\n- ' | | | '\n- ' + + + '\nnote: {}\noffset:\n  x: -1000000000\n"
         "  y: 0\nsign:\n  x: 1\n  y: 1\nsize:\n  x: 2\n  y: 1\n")));
     undomanager()->init(currentmap()->savestring());
     const QString before = currentmap()->savestring();
@@ -931,7 +935,7 @@ void TestDocumentCommands::rebasebeyondthereaderrefused()
 {
     const auto window = makewindow();
     QVERIFY(currentmap()->loadfromstring(QStringLiteral(
-        "map:\n- ' + + '\n- ' | | '\n- ' + + '\nnote:\n  +1000000000_+0000:\n"
+        "map:\n- ' + + + '\n- ' | | | '\n- ' + + + '\nnote:\n  +1000000000_+0000:\n"
         "    mark: far\noffset:\n  x: 0\n  y: 0\nsign:\n  x: 1\n  y: 1\nsize:\n  x: 2\n"
         "  y: 1\n")));
     undomanager()->init(currentmap()->savestring());

@@ -99,8 +99,8 @@ void TestMapEngine::unescapehead_data()
     QTest::newRow("long line cut, the next kept")
         << QStringLiteral("abcdefgh\\nxy") << 3 << 4
         << QStringList{QStringLiteral("abcd"), QStringLiteral("xy")};
-    QTest::newRow("escaped backslash") << QStringLiteral("a\\\\nb") << 3 << 10
-                                       << QStringList{QStringLiteral("a\\nb")};
+    QTest::newRow("escaped backslash")
+        << QStringLiteral("a\\\\nb") << 3 << 10 << QStringList{QStringLiteral("a\\nb")};
     QTest::newRow("a line beyond what is read")
         << QString(100, QLatin1Char('x')) + QStringLiteral("\\nfar") << 3 << 4
         << QStringList{QStringLiteral("xxxx")};

@@ -251,18 +251,23 @@ void TestMapFile::nameinanotherencoding()
     };
     QVERIFY(stat(bytes.constData(), &info) == 0);
 
+    QString expected = written.savestring();
     for (const QString &name : {FileName::decode(bytes), QFile::decodeName(bytes)}) {
         MapEngine map(2, 2, 1, 1, 0, 0);
         QString error;
         QVERIFY2(map.load(name, &error), qPrintable(error));
-        QCOMPARE(map.savestring(), written.savestring());
-        map.setmark(0, 0, QStringLiteral("x"));
+        QCOMPARE(map.savestring(), expected);
+        map.setmark(0, 0, map.getmark(0, 0) + QLatin1Char('x'));
         QVERIFY2(map.save(map.filename, &error), qPrintable(error));
+        expected = map.savestring();
         MapEngine reread(2, 2, 1, 1, 0, 0);
         QVERIFY(reread.load(FileName::decode(bytes)));
-        QCOMPARE(reread.getmark(0, 0), QStringLiteral("x"));
+        QCOMPARE(reread.savestring(), expected);
     }
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+    // The file under its own name only: none named after U+FFFD's bytes.
+    QVERIFY(!QFile::exists(QFile::decodeName(bytes)));
+    // QTemporaryDir names its files as Qt does, which misses this one.
+    QCOMPARE(::unlink(bytes.constData()), 0);
 }
 
 QTEST_GUILESS_MAIN(TestMapFile)

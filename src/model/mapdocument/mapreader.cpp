@@ -302,9 +302,10 @@ bool DocumentReader::readnotes(const YamlNode &note)
         // next save would drop the other.
         const auto earlier = keys.constFind(world);
         if (earlier != keys.constEnd())
-            return fail(&keynode, QStringLiteral("note のキー '%1' は '%2' と同じセルを指しています "
-                                                 "(メモはセルごとに 1 つです)")
-                                      .arg(key, *earlier));
+            return fail(&keynode,
+                        QStringLiteral("note のキー '%1' は '%2' と同じセルを指しています "
+                                       "(メモはセルごとに 1 つです)")
+                            .arg(key, *earlier));
         keys.insert(world, key);
         Note value;
         if (!readnote(key, *pair.second, &value))
