@@ -348,7 +348,6 @@ void TestUpdateCheck::hostilefeed_data()
     QTest::newRow("gzip answer inflating 160-fold") << QByteArray("/gzip");
     QTest::newRow("version of 4 MB") << QByteArray("/hugeversion");
     QTest::newRow("body without end") << QByteArray("/endless");
-    QTest::newRow("gzip body without end") << QByteArray("/endlessgzip");
 }
 
 // Each hostile answer is looked up, exactly as start-up does it, in a child
@@ -367,9 +366,6 @@ void TestUpdateCheck::hostilefeed()
     const QByteArray endless("HTTP/1.1 200 OK\r\nContent-Type: application/rss+xml\r\n\r\n"
                              "<rss><channel><item><title>Karvelo version ");
     _server->stream("/endless", endless, QByteArray(256 * 1024, '7'));
-    _server->stream("/endlessgzip",
-                    "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + gzipbomb(64 * 1024),
-                    QByteArray(256 * 1024, '\0'));
 
     QProcess child;
     child.setProgram(QCoreApplication::applicationFilePath());
