@@ -60,6 +60,8 @@ MainFrame::MainFrame(QWidget *parent, const QString &latestversion) : QFrame(par
     createupdatenotice(latestversion);
     layoutwidgets();
     connectsignals();
+    // Keys chart from the start, without a click on the map first.
+    mapframe->setFocus();
 }
 
 void MainFrame::createwidgets()
@@ -100,6 +102,11 @@ void MainFrame::createwidgets()
     for (QWidget *w : std::initializer_list<QWidget *>{
              boxdrawbutton, growdrawbutton, backcolorbutton, setbackcolorbutton, backcolorbox})
         w->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Choosing a mode with the mouse leaves the keys with the map; Tab still
+    // reaches the buttons.
+    for (QWidget *w : std::initializer_list<QWidget *>{boxdrawbutton, growdrawbutton,
+                                                       backcolorbutton, setbackcolorbutton})
+        w->setFocusPolicy(Qt::TabFocus);
 }
 
 void MainFrame::createupdatenotice(const QString &latestversion)
@@ -147,6 +154,18 @@ void MainFrame::connectsignals()
             &MainFrame::create_wall_menu_triggered);
     connect(setbackcolorbutton, &QPushButton::clicked, this,
             &MainFrame::setbackcolorbutton_clicked);
+
+    connect(mapframe, &MapFrame::mouse_left, this, &MainFrame::mouse_left);
+    connect(mapframe, &MapFrame::cursor_moved, this, &MainFrame::cursor_moved);
+    connect(mapframe, &MapFrame::cursor_walked, this, &MainFrame::cursor_walked);
+    // A typed digit is the same edit as that code chosen in the wall menu.
+    connect(mapframe, &MapFrame::cursor_edge_typed, this, &MainFrame::create_wall_menu_triggered);
+    connect(mapframe, &MapFrame::cursor_entered, this, &MainFrame::cursor_entered);
+    connect(mapframe, &MapFrame::cursor_filled, this, &MainFrame::cursor_filled);
+    connect(mapframe, &MapFrame::cursor_cleared, this, &MainFrame::cursor_cleared);
+    // The keys go back to the map once a wall menu closes, chosen or not.
+    for (QMenu *menu : {h_wall_menu, v_wall_menu})
+        connect(menu, &QMenu::aboutToHide, mapframe, [this] { mapframe->setFocus(); });
 }
 
 QMenu *MainFrame::create_wall_menu(const QString &direction)
@@ -172,6 +191,14 @@ void MainFrame::recordedit()
 {
     undomanager()->save(currentmap()->savestring());
     mapframe->repaint();
+}
+
+void MainFrame::showcursorcell()
+{
+    if (mapframe->pointerinside())
+        return;
+    const CellCursor cursor = mapframe->cursor();
+    showdetail(cursor.x(), cursor.y());
 }
 
 void MainFrame::mouse_moved(int x, int y, int b)
@@ -251,6 +278,7 @@ void MainFrame::editnote(int x, int y)
     dialog.setvalue(map.viewx(x), map.viewy(y), map.getmark(x, y), map.getdetail(x, y),
                     getcolorfromstring(map.getforecolor(x, y)));
     dialog.exec_();
+    mapframe->setFocus();
     if (dialog.result() != QDialog::Accepted)
         return;
     const QString forecolor = getcolorstring(dialog.forecolorbox->color);
@@ -305,6 +333,7 @@ void MainFrame::setorigine(int x, int y)
     SetOrigineDialog dialog(this);
     dialog.setcurrent(map.viewx(x), map.viewy(y), map.signx(), map.signy());
     dialog.exec_();
+    mapframe->setFocus();
     if (dialog.result() == QDialog::Accepted) {
         MapEngine &edited = *currentmap();
         // The chosen cell's view coordinate under the new signs and the old
@@ -323,4 +352,57 @@ void MainFrame::setorigine(int x, int y)
     }
     // Nothing shown on the canvas depends on view coordinates: no repaint.
     mapframe->setoriginemode = false;
+}
+
+// The whole cell with its walls, so that a door on the faced edge shows too.
+void MainFrame::cursor_moved(int x, int y)
+{
+    const QRect cell = mapframe->cellrect(x, y).adjusted(-mapframe->marginx(), -mapframe->marginy(),
+                                                         mapframe->marginx(), mapframe->marginy());
+    const QPoint centre = cell.center();
+    _scrollarea->ensureVisible(centre.x(), centre.y(), cell.width() / 2 + 1, cell.height() / 2 + 1);
+    showcursorcell();
+}
+
+// One step of a corridor, drawn exactly as a footprint drag from the old
+// cell to the new one.
+void MainFrame::cursor_walked(int x1, int y1, int x2, int y2)
+{
+    MapEngine &map = *currentmap();
+    if (!iscell(map, x1, y1) || !iscell(map, x2, y2))
+        return;
+    map.growwall(x1, y1, x2, y2, false, false);
+    recordedit();
+}
+
+// As a centre click: the detail dialog, or the origin in origin mode.
+void MainFrame::cursor_entered(int x, int y)
+{
+    mouse_released(x, y, QStringLiteral("c"));
+    showcursorcell();
+}
+
+// As a one-cell background drag; in the wall modes Space does nothing.
+void MainFrame::cursor_filled(int x, int y)
+{
+    if (backcolorbutton->isChecked())
+        mouse_drag_released(x, y, x, y, 0);
+}
+
+// The whole note goes, its mark colour too: an entry without mark, detail
+// and background is not written, so a colour left behind would not survive
+// a save or an Undo anyway.
+void MainFrame::cursor_cleared(int x, int y)
+{
+    MapEngine &map = *currentmap();
+    if (!iscell(map, x, y))
+        return;
+    map.setnote(x, y, Note());
+    recordedit();
+    showcursorcell();
+}
+
+void MainFrame::mouse_left()
+{
+    showcursorcell();
 }

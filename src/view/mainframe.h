@@ -14,6 +14,7 @@ class QScrollArea;
 // The editing panel, the main window's central widget: the map canvas in a
 // scroll area, the detail label of the cell under the pointer, the drawing
 // modes, the background colour and, when a newer release is out, a notice.
+// It turns the canvas's pointer gestures and keys into edits of the map.
 class MainFrame : public QFrame
 {
     Q_OBJECT
@@ -53,6 +54,13 @@ public slots:
     void mouse_released(int x1, int y1, const QString &direction);
     void create_wall_menu_triggered(int x1, int y1, const QString &direction, int wall);
     void setbackcolorbutton_clicked();
+    // The canvas's keyboard reports, at its cursor (world cells).
+    void cursor_moved(int x, int y);
+    void cursor_walked(int x1, int y1, int x2, int y2);
+    void cursor_entered(int x, int y);
+    void cursor_filled(int x, int y);
+    void cursor_cleared(int x, int y);
+    void mouse_left();
 
 private:
     void createwidgets();
@@ -65,6 +73,8 @@ private:
     // Snapshot of the whole document into the undo history, then an
     // immediate repaint of the canvas; after every edit, changed or not.
     void recordedit();
+    // While the pointer is off the canvas the label shows the cursor cell.
+    void showcursorcell();
     void editnote(int x, int y);
     void popupwallmenu(int x, int y, const QString &direction);
     void setorigine(int x, int y);

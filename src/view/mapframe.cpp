@@ -5,10 +5,12 @@
 #include "maprenderer.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
+#include <QPolygon>
 
 #include <algorithm>
 #include <cstdlib>
@@ -26,6 +28,8 @@ int floordiv(int n, int d)
 MapFrame::MapFrame(QWidget *parent) : QFrame(parent)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Keys chart at the cursor: the canvas takes the focus by Tab and by a click.
+    setFocusPolicy(Qt::StrongFocus);
     updatesize();
 }
 
@@ -104,6 +108,7 @@ void MapFrame::paintEvent(QPaintEvent *event)
             painter.fillRect(area, Qt::white);
     }
     painter.setClipping(false);
+    paintcursor(painter, region);
     paintdragrect(painter, region);
 }
 
@@ -194,6 +199,12 @@ void MapFrame::mousepress(const QMouseEvent &event)
     _pos1 = pos;
     _pressedbutton = event.buttons();
     _dragging = false;
+    // A click, an edge click or the start of a drag also puts the keyboard
+    // cursor there; the margins hold no cell for it.
+    const QSize cells = cellcount();
+    if (cell.x() >= 0 && cell.x() < cells.width() && cell.y() >= 0 && cell.y() < cells.height())
+        placecursor(cell.x(), cell.y());
+    setFocus(Qt::MouseFocusReason);
 }
 
 void MapFrame::mousemove(const QMouseEvent &event)
@@ -204,6 +215,8 @@ void MapFrame::mousemove(const QMouseEvent &event)
     _y2 = cell.y();
     _px2 = pos.x();
     _py2 = pos.y();
+    if (rect().contains(pos))
+        _pointerinside = true;
     if (_pressedbutton != Qt::NoButton &&
         (pos - _pos1).manhattanLength() >= QApplication::startDragDistance())
         _dragging = true;
@@ -229,6 +242,8 @@ void MapFrame::mouserelease()
     if (clickreport) {
         QPoint cell;
         const QString direction = hitat(QPoint(_px2, _py2), &cell);
+        if (!setoriginemode)
+            faceclicked(cell, direction);
         emit mouse_released(cell.x(), cell.y(), direction);
     }
 }
@@ -256,4 +271,205 @@ void MapFrame::paintdragrect(QPainter &painter, const QRegion &area)
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(_px1, _py1, _px2 - _px1, _py2 - _py1);
     _shown |= dragoutline() & area;
+}
+
+QSize MapFrame::cellcount() const
+{
+    const MapEngine *map = currentmap();
+    return map ? QSize(map->width(), map->height()) : QSize(1, 1);
+}
+
+CellCursor MapFrame::cursor() const
+{
+    // The map may have shrunk (a resize, Undo, New, Open) since the cursor
+    // last moved: it shows on the nearest cell.
+    CellCursor shown = _cursor;
+    const QSize cells = cellcount();
+    shown.setcell(_cursor.x(), _cursor.y(), cells.width(), cells.height());
+    return shown;
+}
+
+QRect MapFrame::cursorrect() const
+{
+    const CellCursor c = cursor();
+    const QRect cell = cellrect(c.x(), c.y());
+    // The tiles reach a margin's width into the cell from each grid line.
+    const QRect inside = cell.adjusted(marginx() + 1, marginy() + 1, -marginx(), -marginy());
+    return inside.width() >= 6 && inside.height() >= 6 ? inside : cell;
+}
+
+// An outline two pixels thick, and a small triangle pointing at the faced
+// side. Orange, so it is not taken for a drag rectangle (red, green or blue).
+void MapFrame::paintcursor(QPainter &painter, const QRegion &area)
+{
+    if (!hasFocus() || !area.intersects(cursorrect()))
+        return;
+    const QRect r = cursorrect();
+    const QColor color(255, 128, 0);
+    const int t = 2;
+    painter.fillRect(QRect(r.left(), r.top(), r.width(), t), color);
+    painter.fillRect(QRect(r.left(), r.bottom() - t + 1, r.width(), t), color);
+    painter.fillRect(QRect(r.left(), r.top(), t, r.height()), color);
+    painter.fillRect(QRect(r.right() - t + 1, r.top(), t, r.height()), color);
+
+    // The triangle sits just inside the outline, as deep as a quarter of the
+    // cell and twice as wide at its base.
+    const QRect in = r.adjusted(t, t, -t, -t);
+    const int depth = std::max(1, std::min(in.width(), in.height()) / 4);
+    const QPoint c = in.center();
+    QPolygon mark;
+    switch (_cursor.facing()) {
+    case CellCursor::Up:
+        mark << QPoint(c.x(), in.top()) << QPoint(c.x() - depth, in.top() + depth)
+             << QPoint(c.x() + depth, in.top() + depth);
+        break;
+    case CellCursor::Down:
+        mark << QPoint(c.x(), in.bottom()) << QPoint(c.x() - depth, in.bottom() - depth)
+             << QPoint(c.x() + depth, in.bottom() - depth);
+        break;
+    case CellCursor::Left:
+        mark << QPoint(in.left(), c.y()) << QPoint(in.left() + depth, c.y() - depth)
+             << QPoint(in.left() + depth, c.y() + depth);
+        break;
+    case CellCursor::Right:
+        mark << QPoint(in.right(), c.y()) << QPoint(in.right() - depth, c.y() - depth)
+             << QPoint(in.right() - depth, c.y() + depth);
+        break;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(color, 1));
+    painter.setBrush(color);
+    painter.drawPolygon(mark);
+    painter.restore();
+}
+
+void MapFrame::placecursor(int x, int y)
+{
+    const QRect before = cursorrect();
+    const QSize cells = cellcount();
+    _cursor.setcell(x, y, cells.width(), cells.height());
+    if (hasFocus())
+        repaint(QRegion(before) | cursorrect());
+}
+
+void MapFrame::faceclicked(const QPoint &cell, const QString &direction)
+{
+    const CellCursor c = cursor();
+    const CellCursor::Side before = _cursor.facing();
+    if (direction == QLatin1String("v") && cell.y() == c.y()) {
+        if (cell.x() == c.x())
+            _cursor.setfacing(CellCursor::Left);
+        else if (cell.x() == c.x() + 1)
+            _cursor.setfacing(CellCursor::Right);
+    } else if (direction == QLatin1String("h") && cell.x() == c.x()) {
+        if (cell.y() == c.y())
+            _cursor.setfacing(CellCursor::Up);
+        else if (cell.y() == c.y() + 1)
+            _cursor.setfacing(CellCursor::Down);
+    }
+    if (_cursor.facing() != before && hasFocus())
+        repaint(cursorrect());
+}
+
+void MapFrame::movecursor(CellCursor::Side side, bool walk)
+{
+    const QRect before = cursorrect();
+    const CellCursor from = cursor();
+    const QSize cells = cellcount();
+    const bool moved = _cursor.step(side, cells.width(), cells.height());
+    repaint(QRegion(before) | cursorrect());
+    if (!moved)
+        return;
+    if (walk)
+        emit cursor_walked(from.x(), from.y(), _cursor.x(), _cursor.y());
+    emit cursor_moved(_cursor.x(), _cursor.y());
+}
+
+// Keys with Ctrl, Alt or Meta are left to the menus and the window; so are
+// the keys the canvas has no use for, which the scroll area then gets.
+bool MapFrame::handlekey(const QKeyEvent &event)
+{
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    if (modifiers & ~Qt::ShiftModifier)
+        return false;
+    const bool shift = modifiers == Qt::ShiftModifier;
+    const CellCursor c = cursor();
+    const int key = event.key();
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+        QChar direction;
+        const QPoint edge = c.facededge(&direction);
+        emit cursor_edge_typed(edge.x(), edge.y(), QString(direction), key - Qt::Key_0);
+        return true;
+    }
+    switch (key) {
+    case Qt::Key_Up:
+        movecursor(CellCursor::Up, shift);
+        return true;
+    case Qt::Key_Right:
+        movecursor(CellCursor::Right, shift);
+        return true;
+    case Qt::Key_Down:
+        movecursor(CellCursor::Down, shift);
+        return true;
+    case Qt::Key_Left:
+        movecursor(CellCursor::Left, shift);
+        return true;
+    case Qt::Key_Home:
+    case Qt::Key_End: {
+        if (shift)
+            return false;
+        const int x = key == Qt::Key_Home ? 0 : cellcount().width() - 1;
+        placecursor(x, c.y());
+        if (x != c.x())
+            emit cursor_moved(_cursor.x(), _cursor.y());
+        return true;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        emit cursor_entered(c.x(), c.y());
+        return true;
+    case Qt::Key_Space:
+        emit cursor_filled(c.x(), c.y());
+        return true;
+    case Qt::Key_Delete:
+        emit cursor_cleared(c.x(), c.y());
+        return true;
+    default:
+        return false;
+    }
+}
+
+void MapFrame::keyPressEvent(QKeyEvent *event)
+{
+    if (handlekey(*event))
+        event->accept();
+    else
+        QFrame::keyPressEvent(event);
+}
+
+// Only the cursor changes with the focus: the whole canvas is not repainted.
+void MapFrame::focusInEvent(QFocusEvent *event)
+{
+    Q_UNUSED(event);
+    repaint(cursorrect());
+}
+
+void MapFrame::focusOutEvent(QFocusEvent *event)
+{
+    Q_UNUSED(event);
+    repaint(cursorrect());
+}
+
+void MapFrame::enterEvent(QEvent *event)
+{
+    Q_UNUSED(event);
+    _pointerinside = true;
+}
+
+void MapFrame::leaveEvent(QEvent *event)
+{
+    Q_UNUSED(event);
+    _pointerinside = false;
+    emit mouse_left();
 }

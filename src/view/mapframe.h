@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cellcursor.h"
+
 #include <QFrame>
 #include <QPoint>
 #include <QRect>
@@ -8,11 +10,14 @@
 #include <QString>
 
 class QEvent;
+class QFocusEvent;
+class QKeyEvent;
 class QMouseEvent;
 class QPainter;
 
 // The canvas: shows the current map, painted by the renderer, with the drag
-// rectangle over it, and reports pointer gestures in world cells. Vertical grid line i lies on
+// rectangle and the keyboard cursor over it; reports pointer gestures in world
+// cells and the keys that edit at the cursor. Vertical grid line i lies on
 // column marginx() + i * pitchx(), horizontal grid line j on row marginy() + j * pitchy().
 class MapFrame : public QFrame
 {
@@ -57,6 +62,16 @@ public:
     // the neighbouring cell's edge. The cell is not clamped.
     QString hitat(const QPoint &pos, QPoint *cell) const;
 
+    // The keyboard cursor, on a cell of the current map. It is shown while
+    // the canvas has the keyboard focus.
+    CellCursor cursor() const;
+    // The pixels the cursor is drawn in: the part of its cell that the wall
+    // tiles leave free, so that the edges stay visible under it.
+    QRect cursorrect() const;
+    // The pointer is over the canvas (since its last enter or move there,
+    // until it leaves).
+    bool pointerinside() const { return _pointerinside; }
+
     // Installed on the application: handles the press, move and release
     // events of this canvas (consumed) and lets everything else pass.
     bool eventFilter(QObject *obj, QEvent *event) override;
@@ -65,15 +80,41 @@ signals:
     void mouse_moved(int x, int y, int buttons);
     void mouse_released(int x, int y, QString direction);
     void mouse_drag_released(int x1, int y1, int x2, int y2, int eraseonly);
+    void mouse_left();
+    // Keyboard reports, in world cells of the map. A cursor move by a key
+    // (not by a click); a step with Shift from (x1, y1) to the next cell
+    // (x2, y2); a digit typed for the faced edge; Enter, Space and Delete at
+    // the cursor cell.
+    void cursor_moved(int x, int y);
+    void cursor_walked(int x1, int y1, int x2, int y2);
+    void cursor_edge_typed(int x, int y, QString direction, int wall);
+    void cursor_entered(int x, int y);
+    void cursor_filled(int x, int y);
+    void cursor_cleared(int x, int y);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void enterEvent(QEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
     void paintdragrect(QPainter &painter, const QRegion &area);
     // The outline the drag rectangle of the gesture in progress is drawn
     // with, or nothing when none is drawn.
     QRegion dragoutline() const;
+
+    void paintcursor(QPainter &painter, const QRegion &area);
+    // The map's size in cells; 1 x 1 while there is no map.
+    QSize cellcount() const;
+    bool handlekey(const QKeyEvent &event);
+    void movecursor(CellCursor::Side side, bool walk);
+    // Puts the cursor on a cell of the map and repaints where it was and is.
+    void placecursor(int x, int y);
+    // A click on a side of the cursor cell turns the cursor to it.
+    void faceclicked(const QPoint &cell, const QString &direction);
 
     void mousepress(const QMouseEvent &event);
     void mousemove(const QMouseEvent &event);
@@ -96,4 +137,6 @@ private:
     bool _dragging = false;
     // Pixels that may still show a drag rectangle painted earlier.
     QRegion _shown;
+    CellCursor _cursor;
+    bool _pointerinside = false;
 };

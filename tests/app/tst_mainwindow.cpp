@@ -90,6 +90,8 @@ private slots:
     void failedsettingswritestillcloses();
     void updatenotice_data();
     void updatenotice();
+    void canvastakesthekeys();
+    void chartingkeysfreeofshortcuts();
 
 private:
     std::unique_ptr<MainWindow> makewindow(const QByteArray &settings = QByteArray());
@@ -537,6 +539,54 @@ void TestMainWindow::updatenotice()
     int r, c, rs, cs;
     grid->getItemPosition(grid->indexOf(panel.update), &r, &c, &rs, &cs);
     QCOMPARE(QList<int>({r, c, rs, cs}), QList<int>({5, 0, 1, 3}));
+}
+
+// The window opens with the keys on the map: a walk charts at once, and the
+// cursor starts on the top-left cell.
+void TestMainWindow::canvastakesthekeys()
+{
+    const auto window = makewindow();
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    MapFrame *canvas = window->mainframe->mapframe;
+    QCOMPARE(QApplication::focusWidget(), canvas);
+
+    // Sent to the focus widget, through the shortcut handling of the window.
+    QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_2);
+    QCOMPARE(currentmap()->getdata(1, 0, QLatin1Char('v')), 0);
+    QCOMPARE(currentmap()->getdata(2, 0, QLatin1Char('v')), 2);
+    QCOMPARE(currentmap()->getdata(1, 0, QLatin1Char('h')), 1);
+    QVERIFY(window->undoact->isEnabled());
+
+    // Undo from the menu's key takes back the digit alone; the keys stay
+    // with the map.
+    QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(currentmap()->getdata(2, 0, QLatin1Char('v')), 1);
+    QCOMPARE(QApplication::focusWidget(), canvas);
+}
+
+// None of the canvas's keys is a shortcut of the window's actions, which
+// would take it before the canvas sees it.
+void TestMainWindow::chartingkeysfreeofshortcuts()
+{
+    const auto window = makewindow();
+    QList<QKeySequence> taken;
+    for (const QAction *action : window->findChildren<QAction *>())
+        taken << action->shortcuts();
+    QList<QKeySequence> keys;
+    for (const int key :
+         {int(Qt::Key_Up), int(Qt::Key_Down), int(Qt::Key_Left), int(Qt::Key_Right)}) {
+        keys << QKeySequence(key) << QKeySequence(int(Qt::SHIFT) | key);
+    }
+    for (int digit = Qt::Key_0; digit <= Qt::Key_9; ++digit)
+        keys << QKeySequence(digit);
+    for (const int key : {int(Qt::Key_Home), int(Qt::Key_End), int(Qt::Key_Return),
+                          int(Qt::Key_Enter), int(Qt::Key_Space), int(Qt::Key_Delete)})
+        keys << QKeySequence(key);
+    for (const QKeySequence &key : keys)
+        QVERIFY2(!taken.contains(key), qPrintable(key.toString()));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -399,6 +399,10 @@ void TestMapFrameGestures::dragrectangle()
 
     _frame->setoriginemode = origin;
     const auto b = Qt::MouseButton(button);
+    // A press puts the keyboard cursor on its cell; a click there first
+    // leaves only the drag rectangle to tell the images apart.
+    press(_frame, from, b);
+    release(_frame, from, b);
     const QImage before = _frame->grab().toImage();
     press(_frame, from, b);
     // The press alone draws nothing.
