@@ -165,7 +165,7 @@ void MainFrame::connectsignals()
     connect(mapframe, &MapFrame::cursor_cleared, this, &MainFrame::cursor_cleared);
     // The keys go back to the map once a wall menu closes, chosen or not.
     for (QMenu *menu : {h_wall_menu, v_wall_menu})
-        connect(menu, &QMenu::aboutToHide, mapframe, [this] { mapframe->setFocus(); });
+        connect(menu, &QMenu::aboutToHide, mapframe, [this] { givekeystomap(); });
 }
 
 QMenu *MainFrame::create_wall_menu(const QString &direction)
@@ -191,6 +191,14 @@ void MainFrame::recordedit()
 {
     undomanager()->save(currentmap()->savestring());
     mapframe->repaint();
+}
+
+// Without a window manager nothing activates the main window again when a
+// dialog closes, and the keys would go nowhere.
+void MainFrame::givekeystomap()
+{
+    window()->activateWindow();
+    mapframe->setFocus();
 }
 
 void MainFrame::showcursorcell()
@@ -278,7 +286,7 @@ void MainFrame::editnote(int x, int y)
     dialog.setvalue(map.viewx(x), map.viewy(y), map.getmark(x, y), map.getdetail(x, y),
                     getcolorfromstring(map.getforecolor(x, y)));
     dialog.exec_();
-    mapframe->setFocus();
+    givekeystomap();
     if (dialog.result() != QDialog::Accepted)
         return;
     const QString forecolor = getcolorstring(dialog.forecolorbox->color);
@@ -333,7 +341,7 @@ void MainFrame::setorigine(int x, int y)
     SetOrigineDialog dialog(this);
     dialog.setcurrent(map.viewx(x), map.viewy(y), map.signx(), map.signy());
     dialog.exec_();
-    mapframe->setFocus();
+    givekeystomap();
     if (dialog.result() == QDialog::Accepted) {
         MapEngine &edited = *currentmap();
         // The chosen cell's view coordinate under the new signs and the old

@@ -73,6 +73,8 @@ private:
     // Snapshot of the whole document into the undo history, then an
     // immediate repaint of the canvas; after every edit, changed or not.
     void recordedit();
+    // The keys go back to the map after a dialog or menu the map opened.
+    void givekeystomap();
     // While the pointer is off the canvas the label shows the cursor cell.
     void showcursorcell();
     void editnote(int x, int y);

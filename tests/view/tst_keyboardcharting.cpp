@@ -370,7 +370,7 @@ void TestKeyboardCharting::enteropensdialog()
     QCOMPARE(map().getmark(3, 1), QStringLiteral("宝"));
     QCOMPARE(map().getdetail(3, 1), QStringLiteral("chest"));
     QCOMPARE(_snapshots->count(), 1);
-    QCOMPARE(_panel->focusWidget(), _frame);
+    QTRY_VERIFY(_frame->hasFocus());
 
     // The keypad's Enter as well; Cancel changes nothing.
     ran = false;
@@ -383,7 +383,7 @@ void TestKeyboardCharting::enteropensdialog()
     QVERIFY(ran);
     QCOMPARE(map().getmark(3, 1), QStringLiteral("宝"));
     QCOMPARE(_snapshots->count(), 1);
-    QCOMPARE(_panel->focusWidget(), _frame);
+    QTRY_VERIFY(_frame->hasFocus());
 }
 
 // Enter is a centre click on the cursor cell: in origin mode it picks the
@@ -401,7 +401,7 @@ void TestKeyboardCharting::enterinoriginmode()
     QTest::keyClick(_frame, Qt::Key_Return);
     QVERIFY(ran);
     QVERIFY(!_frame->setoriginemode);
-    QCOMPARE(_panel->focusWidget(), _frame);
+    QTRY_VERIFY(_frame->hasFocus());
 }
 
 void TestKeyboardCharting::spaceanddelete()
@@ -472,7 +472,7 @@ void TestKeyboardCharting::clickmovescursor()
     }
     QCOMPARE(QPoint(_frame->cursor().x(), _frame->cursor().y()), QPoint(3, 2));
     // The keys are with the map, once the detail dialog the click opened is gone.
-    QCOMPARE(_panel->focusWidget(), _frame);
+    QTRY_VERIFY(_frame->hasFocus());
 
     // A drag moves it to where it starts.
     drag(_frame, middle(1, 4), {middle(4, 4)}, Qt::RightButton);
@@ -491,7 +491,7 @@ void TestKeyboardCharting::clickmovescursor()
     QTRY_VERIFY(_panel->h_wall_menu->isVisible());
     _panel->h_wall_menu->hide();
     QCOMPARE(_frame->cursor().facing(), CellCursor::Down);
-    QCOMPARE(_panel->focusWidget(), _frame);
+    QTRY_VERIFY(_frame->hasFocus());
     QTest::keyClick(_frame, Qt::Key_2);
     QCOMPARE(code(2, 2, 'h'), 2);
 
