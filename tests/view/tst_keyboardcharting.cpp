@@ -439,6 +439,9 @@ void TestKeyboardCharting::spaceanddelete()
 // the canvas it stays with the pointer.
 void TestKeyboardCharting::detaillabel()
 {
+    // Wide enough for the label to show the detail's lines whole.
+    _panel->resize(800, 600);
+    QTRY_VERIFY(_panel->detail->width() > 300);
     map().setdetail(2, 1, QStringLiteral("stairs\ndown"));
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(_frame, &leave);
