@@ -16,7 +16,7 @@ namespace {
 constexpr int minpiece = 8192;
 constexpr int maxpiece = 65536;
 constexpr quint64 cutmask = 7;
-// Smaller pieces stay plain: compressing them saves little.
+// Smaller pieces stay plain: compressing them saves little. In bytes.
 constexpr int minpacked = 512;
 constexpr int zstdlevel = 1;
 
@@ -26,19 +26,17 @@ quint64 mix(quint64 h, quint64 word)
     return h ^ (h >> 29);
 }
 
-quint64 hashtext(const QChar *text, int length)
+quint64 hashbytes(const char *bytes, int size)
 {
-    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
-    const size_t size = size_t(length) * sizeof(QChar);
-    quint64 h = mix(0x243f6a8885a308d3ULL, quint64(length));
-    size_t i = 0;
+    quint64 h = mix(0x243f6a8885a308d3ULL, quint64(size));
+    int i = 0;
     for (; i + 8 <= size; i += 8) {
         quint64 word;
         std::memcpy(&word, bytes + i, 8);
         h = mix(h, word);
     }
     quint64 tail = 0;
-    std::memcpy(&tail, bytes + i, size - i);
+    std::memcpy(&tail, bytes + i, size_t(size - i));
     return mix(h, tail);
 }
 
@@ -51,6 +49,91 @@ bool cutafter(const QChar *line, int length)
     for (int i = from; i < length; ++i)
         h = h * 31 + line[i].unicode();
     return (mix(h, 0) & cutmask) == 0;
+}
+
+// UTF-8 of n UTF-16 code units into out (room for 3 n bytes); a surrogate
+// without its partner is written as the three bytes of its code unit, so
+// that decode() gives back any text exactly. Returns the bytes written.
+int encode(const QChar *text, int n, char *out)
+{
+    const auto *s = reinterpret_cast<const char16_t *>(text);
+    auto *o = reinterpret_cast<unsigned char *>(out);
+    int i = 0;
+    while (i < n) {
+        // Most of a document is ASCII: four code units at a time.
+        if (n - i >= 4) {
+            quint64 word;
+            std::memcpy(&word, s + i, 8);
+            if ((word & 0xff80ff80ff80ff80ULL) == 0) {
+                for (int k = 0; k < 4; ++k)
+                    o[k] = static_cast<unsigned char>(s[i + k]);
+                o += 4;
+                i += 4;
+                continue;
+            }
+        }
+        const char16_t c = s[i++];
+        if (c < 0x80) {
+            *o++ = static_cast<unsigned char>(c);
+        } else if (c < 0x800) {
+            *o++ = static_cast<unsigned char>(0xc0 | (c >> 6));
+            *o++ = static_cast<unsigned char>(0x80 | (c & 0x3f));
+        } else if (QChar::isHighSurrogate(c) && i < n && QChar::isLowSurrogate(s[i])) {
+            const uint code = QChar::surrogateToUcs4(c, s[i++]);
+            *o++ = static_cast<unsigned char>(0xf0 | (code >> 18));
+            *o++ = static_cast<unsigned char>(0x80 | ((code >> 12) & 0x3f));
+            *o++ = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3f));
+            *o++ = static_cast<unsigned char>(0x80 | (code & 0x3f));
+        } else {
+            *o++ = static_cast<unsigned char>(0xe0 | (c >> 12));
+            *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3f));
+            *o++ = static_cast<unsigned char>(0x80 | (c & 0x3f));
+        }
+    }
+    return int(o - reinterpret_cast<unsigned char *>(out));
+}
+
+// The inverse of encode(), for bytes encode() made; returns the code units
+// written.
+int decode(const char *bytes, int size, QChar *out)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes);
+    const unsigned char *end = p + size;
+    auto *o = reinterpret_cast<char16_t *>(out);
+    const char16_t *begin = o;
+    while (p < end) {
+        if (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                for (int k = 0; k < 8; ++k)
+                    o[k] = p[k];
+                o += 8;
+                p += 8;
+                continue;
+            }
+        }
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            *o++ = c;
+            p += 1;
+        } else if (c < 0xe0 && end - p >= 2) {
+            *o++ = char16_t(((c & 0x1f) << 6) | (p[1] & 0x3f));
+            p += 2;
+        } else if (c < 0xf0 && end - p >= 3) {
+            *o++ = char16_t(((c & 0x0f) << 12) | ((p[1] & 0x3f) << 6) | (p[2] & 0x3f));
+            p += 3;
+        } else if (end - p >= 4) {
+            const uint code = (uint(c & 0x07) << 18) | (uint(p[1] & 0x3f) << 12) |
+                              (uint(p[2] & 0x3f) << 6) | uint(p[3] & 0x3f);
+            *o++ = QChar::highSurrogate(code);
+            *o++ = QChar::lowSurrogate(code);
+            p += 4;
+        } else {
+            break; // cut short: not made by encode()
+        }
+    }
+    return int(o - begin);
 }
 
 } // namespace
@@ -72,7 +155,8 @@ void UndoManager::clear()
     _index = 0;
     _undocount = 0;
     _commited = true;
-    setcurrent(QString(), {});
+    _current.clear();
+    _byhash.clear();
     emit changed(false, false);
 }
 
@@ -94,7 +178,7 @@ void UndoManager::save(const QString &obj)
         _undo.append(Snapshot());
         _index = MAX_UNDO_COUNT - 1;
     }
-    setcurrent(obj, snapshot.pieces);
+    setcurrent(snapshot.pieces);
     _undo[_index] = std::move(snapshot);
     ++_index;
     // Later saves overwrite the undone slots, so they cannot come back.
@@ -106,7 +190,7 @@ void UndoManager::save(const QString &obj)
 QString UndoManager::undo()
 {
     if (!canundo())
-        return _current;
+        return _index > 0 ? text(_undo.at(_index - 1)) : QString();
     --_index;
     ++_undocount;
     _commited = false;
@@ -117,7 +201,7 @@ QString UndoManager::undo()
 QString UndoManager::redo()
 {
     if (!canredo())
-        return _current;
+        return _index > 0 ? text(_undo.at(_index - 1)) : QString();
     ++_index;
     --_undocount;
     _commited = false;
@@ -133,57 +217,62 @@ void UndoManager::commit()
 qint64 UndoManager::bytesheld() const
 {
     QSet<const Piece *> counted;
-    qint64 total = qint64(_current.capacity()) * qint64(sizeof(QChar));
+    qint64 total = 0;
     for (const Snapshot &snapshot : _undo) {
         total += qint64(sizeof(Snapshot)) + snapshot.pieces.capacity() * qint64(sizeof(PiecePtr));
         for (const PiecePtr &piece : snapshot.pieces) {
-            if (counted.contains(piece.get()))
+            if (counted.contains(piece.data()))
                 continue;
-            counted.insert(piece.get());
-            // The piece with its shared control block.
-            total += piece->data.capacity() + qint64(sizeof(Piece)) + 32;
+            counted.insert(piece.data());
+            total += piece->plain.capacity() + piece->packed.capacity() + qint64(sizeof(Piece));
         }
     }
-    // Two hash entries per piece of the current snapshot.
-    return total + qint64(_offsets.size()) * 64;
+    // A hash entry and a list entry per piece of the current snapshot.
+    return total + qint64(_current.size()) * 48;
 }
 
 QString UndoManager::makecurrent(int i)
 {
     if (i < 0 || i >= _undo.size() || !_undo.at(i).used)
         return QString();
-    const Snapshot &snapshot = _undo.at(i);
+    setcurrent(_undo.at(i).pieces);
+    return text(_undo.at(i));
+}
+
+QString UndoManager::text(const Snapshot &snapshot) const
+{
     QString text(snapshot.length, Qt::Uninitialized);
     QChar *out = text.data();
     for (const PiecePtr &piece : snapshot.pieces) {
-        // Pieces shared with the snapshot that was current are copied from it.
-        const auto shared = _offsets.constFind(piece.get());
-        if (shared != _offsets.constEnd())
-            std::memcpy(out, _current.constData() + shared.value(),
-                        size_t(piece->length) * sizeof(QChar));
-        else
-            unpack(*piece, out);
+        // Every piece of the current snapshot is plain.
+        const int n = decode(piece->plain.constData(), piece->plain.size(), out);
+        Q_ASSERT(n == piece->length);
+        // Memory was corrupted if a piece does not fill its place; blanks
+        // are the least harm.
+        if (n != piece->length)
+            std::fill(out + std::max(n, 0), out + piece->length, QLatin1Char(' '));
         out += piece->length;
     }
-    setcurrent(text, snapshot.pieces);
     return text;
 }
 
-void UndoManager::setcurrent(const QString &text, const QVector<PiecePtr> &pieces)
+void UndoManager::setcurrent(const QVector<PiecePtr> &pieces)
 {
-    _current = text;
-    _offsets.clear();
-    _byhash.clear();
-    _offsets.reserve(pieces.size());
-    _byhash.reserve(pieces.size());
-    int offset = 0;
+    ++_mark;
     for (const PiecePtr &piece : pieces) {
-        if (!_offsets.contains(piece.get())) {
-            _offsets.insert(piece.get(), offset);
-            _byhash.insert(piece->hash, piece);
-        }
-        offset += piece->length;
+        if (piece->plain.isNull())
+            unpack(*piece);
+        piece->mark = _mark;
     }
+    for (const PiecePtr &piece : qAsConst(_current)) {
+        if (piece->mark != _mark)
+            pack(*piece);
+    }
+    _current = pieces;
+    _byhash.clear();
+    _byhash.reserve(pieces.size());
+    for (const PiecePtr &piece : pieces)
+        _byhash.insert(piece->hash, piece);
 }
 
 UndoManager::Snapshot UndoManager::split(const QString &text)
@@ -193,6 +282,9 @@ UndoManager::Snapshot UndoManager::split(const QString &text)
     snapshot.length = text.size();
     const QChar *data = text.constData();
     const int size = text.size();
+    // Each piece is encoded here first; only new pieces keep a copy.
+    QByteArray scratch;
+    snapshot.pieces.reserve(_current.size() + 16);
     int start = 0;
     int pos = 0;
     while (pos < size) {
@@ -204,72 +296,76 @@ UndoManager::Snapshot UndoManager::split(const QString &text)
         pos = lineend;
         if (!cut)
             continue;
-        const quint64 hash = hashtext(data + start, length);
-        PiecePtr piece = findpiece(data + start, length, hash);
-        snapshot.pieces.append(piece ? piece : makepiece(data + start, length, hash));
+        if (scratch.size() < 3 * length)
+            scratch.resize(3 * length);
+        const int bytes = encode(data + start, length, scratch.data());
+        const quint64 hash = hashbytes(scratch.constData(), bytes);
+        PiecePtr piece = findpiece(scratch.constData(), bytes, hash);
+        if (!piece) {
+            piece = PiecePtr(new Piece);
+            piece->plain = QByteArray(scratch.constData(), bytes);
+            piece->bytes = bytes;
+            piece->length = length;
+            piece->hash = hash;
+        }
+        snapshot.pieces.append(piece);
         start = lineend;
     }
+    // Kept for up to a hundred snapshots: no room to spare.
+    snapshot.pieces.squeeze();
     return snapshot;
 }
 
 // A piece of the current snapshot with exactly this text.
-UndoManager::PiecePtr UndoManager::findpiece(const QChar *text, int length, quint64 hash) const
+UndoManager::PiecePtr UndoManager::findpiece(const char *text, int bytes, quint64 hash) const
 {
     for (auto it = _byhash.constFind(hash); it != _byhash.constEnd() && it.key() == hash; ++it) {
         const PiecePtr &piece = it.value();
-        if (piece->length != length)
-            continue;
-        const int offset = _offsets.value(piece.get());
-        if (std::memcmp(_current.constData() + offset, text, size_t(length) * sizeof(QChar)) == 0)
+        if (piece->bytes == bytes &&
+            std::memcmp(piece->plain.constData(), text, size_t(bytes)) == 0)
             return piece;
     }
-    return nullptr;
+    return PiecePtr();
 }
 
-UndoManager::PiecePtr UndoManager::makepiece(const QChar *text, int length, quint64 hash)
+// The piece leaves the current snapshot: it keeps only its compressed form,
+// made once, or stays plain when that is smaller.
+void UndoManager::pack(Piece &piece)
 {
-    auto piece = std::make_shared<Piece>();
-    piece->length = length;
-    piece->hash = hash;
-    const size_t bytes = size_t(length) * sizeof(QChar);
-    if (length >= minpacked) {
+    if (piece.packed.isEmpty() && piece.bytes >= minpacked) {
         if (!_compressor)
             _compressor = ZSTD_createCCtx();
+        const size_t bytes = size_t(piece.bytes);
         QByteArray packed(int(ZSTD_compressBound(bytes)), Qt::Uninitialized);
         const size_t n = _compressor
                              ? ZSTD_compressCCtx(_compressor, packed.data(), size_t(packed.size()),
-                                                 text, bytes, zstdlevel)
+                                                 piece.plain.constData(), bytes, zstdlevel)
                              : 0;
         if (_compressor && !ZSTD_isError(n) && n < bytes - bytes / 8) {
             packed.resize(int(n));
             packed.squeeze();
-            piece->data = packed;
-            piece->compressed = true;
-            return piece;
+            piece.packed = packed;
         }
     }
-    piece->data = QByteArray(reinterpret_cast<const char *>(text), int(bytes));
-    return piece;
+    if (!piece.packed.isEmpty())
+        piece.plain = QByteArray();
 }
 
-void UndoManager::unpack(const Piece &piece, QChar *out)
+void UndoManager::unpack(Piece &piece)
 {
-    const size_t bytes = size_t(piece.length) * sizeof(QChar);
-    if (!piece.compressed) {
-        std::memcpy(out, piece.data.constData(), bytes);
-        return;
-    }
+    const size_t bytes = size_t(piece.bytes);
+    piece.plain = QByteArray(piece.bytes, Qt::Uninitialized);
     if (!_decompressor)
         _decompressor = ZSTD_createDCtx();
-    const size_t n = _decompressor
-                         ? ZSTD_decompressDCtx(_decompressor, out, bytes, piece.data.constData(),
-                                               size_t(piece.data.size()))
-                         : 0;
+    const size_t n =
+        _decompressor ? ZSTD_decompressDCtx(_decompressor, piece.plain.data(), bytes,
+                                            piece.packed.constData(), size_t(piece.packed.size()))
+                      : 0;
     // The frame was made here from exactly these bytes; anything else means
     // memory was corrupted, and a snapshot of blanks is the least harm.
     Q_ASSERT(n == bytes);
     if (ZSTD_isError(n) || n != bytes)
-        std::fill(out, out + piece.length, QLatin1Char(' '));
+        piece.plain.fill(' ');
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
+#include <QSharedData>
 #include <QString>
 #include <QVector>
 
@@ -15,12 +16,14 @@ struct ZSTD_DCtx_s;
 // whole document text, the oldest first, and the clean flag that tells
 // whether the map counts as saved.
 //
-// A snapshot is held as a list of pieces, each a run of whole lines. A new
-// snapshot shares every piece it has in common with the current one, so an
-// edit costs the history only the few pieces it changed, and pieces are kept
-// compressed (zstd) when that pays. The current snapshot is also kept whole,
-// so stepping to a neighbour copies the shared pieces from it and unpacks
-// only the others. What goes in comes back character for character.
+// A snapshot is held as a list of pieces, each a run of whole lines of its
+// text in UTF-8 (lone surrogates kept as three-byte sequences, so that any
+// text comes back as it went in). A new snapshot shares every piece it has
+// in common with the current one, so an edit costs the history only the few
+// pieces it changed. The pieces of the current snapshot are kept plain, the
+// others compressed (zstd) when that pays: stepping to a neighbour unpacks
+// only the pieces the two do not share, and the text is made back into
+// UTF-16 only when Undo or Redo hands it out.
 class UndoManager : public QObject
 {
     Q_OBJECT
@@ -46,22 +49,25 @@ public:
     bool canundo() const { return _index > 1; }
     bool canredo() const { return _undocount > 0; }
     bool commited() const { return _commited; }
-    // Bytes the history holds in memory: its pieces, the current snapshot in
-    // full and the bookkeeping, each shared piece counted once.
+    // Bytes the history holds in memory: its pieces, plain or compressed,
+    // and the bookkeeping, each shared piece counted once.
     qint64 bytesheld() const;
 
 signals:
     void changed(bool canundo, bool canredo);
 
 private:
-    struct Piece
+    struct Piece : QSharedData
     {
-        QByteArray data; // the UTF-16 text, zstd-compressed when compressed
-        int length = 0;  // in UTF-16 code units
-        bool compressed = false;
-        quint64 hash = 0; // of the text, to find the same piece again
+        QByteArray plain;  // the UTF-8 text, while the piece is in the current snapshot
+        QByteArray packed; // zstd frame of the same bytes, once the piece has left it
+        int bytes = 0;     // length of the UTF-8 text
+        int length = 0;    // in UTF-16 code units
+        quint64 hash = 0;  // of the UTF-8 text, to find the same piece again
+        quint64 mark = 0;  // the last snapshot change that found it current
     };
-    using PiecePtr = std::shared_ptr<const Piece>;
+    // A counted pointer of one word: a snapshot lists hundreds of pieces.
+    using PiecePtr = QExplicitlySharedDataPointer<Piece>;
     struct Snapshot
     {
         QVector<PiecePtr> pieces;
@@ -69,24 +75,27 @@ private:
         bool used = false;
     };
 
-    // Makes slot i the current snapshot, rebuilt from its pieces, and returns it.
+    // Makes slot i the current snapshot and returns its text.
     QString makecurrent(int i);
-    // Remembers text as the current snapshot, made of pieces.
-    void setcurrent(const QString &text, const QVector<PiecePtr> &pieces);
+    QString text(const Snapshot &snapshot) const;
+    // Pieces becomes the current snapshot: every piece of it is plain, and
+    // every piece of the snapshot that was current but is no longer is
+    // compressed.
+    void setcurrent(const QVector<PiecePtr> &pieces);
     Snapshot split(const QString &text);
-    PiecePtr findpiece(const QChar *text, int length, quint64 hash) const;
-    PiecePtr makepiece(const QChar *text, int length, quint64 hash);
-    void unpack(const Piece &piece, QChar *out);
+    PiecePtr findpiece(const char *text, int bytes, quint64 hash) const;
+    void pack(Piece &piece);
+    void unpack(Piece &piece);
 
     QVector<Snapshot> _undo; // MAX_UNDO_COUNT slots
     int _index = 0;
     int _undocount = 0;
     bool _commited = true;
 
-    // The current snapshot (slot _index - 1) whole, and where its pieces lie in it.
-    QString _current;
-    QHash<const Piece *, int> _offsets;
+    // The pieces of the current snapshot (slot _index - 1), by hash.
+    QVector<PiecePtr> _current;
     QMultiHash<quint64, PiecePtr> _byhash;
+    quint64 _mark = 0;
 
     ZSTD_CCtx_s *_compressor = nullptr;
     ZSTD_DCtx_s *_decompressor = nullptr;
