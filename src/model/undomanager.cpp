@@ -26,10 +26,21 @@ quint64 mix(quint64 h, quint64 word)
     return h ^ (h >> 29);
 }
 
+// Four words at a time in four independent lanes: the multiplications of
+// one lane do not wait for the others.
 quint64 hashbytes(const char *bytes, int size)
 {
-    quint64 h = mix(0x243f6a8885a308d3ULL, quint64(size));
+    quint64 lane[4] = {0x243f6a8885a308d3ULL, 0x13198a2e03707344ULL, 0xa4093822299f31d0ULL,
+                       0x082efa98ec4e6c89ULL};
     int i = 0;
+    for (; i + 32 <= size; i += 32) {
+        for (int k = 0; k < 4; ++k) {
+            quint64 word;
+            std::memcpy(&word, bytes + i + 8 * k, 8);
+            lane[k] = mix(lane[k], word);
+        }
+    }
+    quint64 h = mix(mix(mix(mix(quint64(size), lane[0]), lane[1]), lane[2]), lane[3]);
     for (; i + 8 <= size; i += 8) {
         quint64 word;
         std::memcpy(&word, bytes + i, 8);
@@ -40,14 +51,13 @@ quint64 hashbytes(const char *bytes, int size)
     return mix(h, tail);
 }
 
-// Whether a piece may end after this line: a hash of its length and last
-// characters, cheap and the same wherever the line stands.
-bool cutafter(const QChar *line, int length)
+// Whether a piece may end with the line break at text[end - 1]: a hash of
+// the characters before it, cheap and the same wherever the line stands.
+bool cutafter(const QChar *text, int end)
 {
-    quint64 h = quint64(length);
-    const int from = std::max(0, length - 8);
-    for (int i = from; i < length; ++i)
-        h = h * 31 + line[i].unicode();
+    quint64 h = 0;
+    for (int i = std::max(0, end - 9); i < end; ++i)
+        h = h * 31 + text[i].unicode();
     return (mix(h, 0) & cutmask) == 0;
 }
 
@@ -285,17 +295,24 @@ UndoManager::Snapshot UndoManager::split(const QString &text)
     // Each piece is encoded here first; only new pieces keep a copy.
     QByteArray scratch;
     snapshot.pieces.reserve(_current.size() + 16);
+    const QStringView view(text);
     int start = 0;
-    int pos = 0;
-    while (pos < size) {
-        const int newline = text.indexOf(QLatin1Char('\n'), pos);
-        const int lineend = newline < 0 ? size : newline + 1;
-        const int length = lineend - start;
-        const bool cut = lineend == size || length >= maxpiece ||
-                         (length >= minpiece && cutafter(data + pos, lineend - pos));
-        pos = lineend;
-        if (!cut)
-            continue;
+    while (start < size) {
+        // The lines within the minimum size are not looked at: the piece
+        // ends with the first line break after it that says so.
+        int end = size;
+        int from = start + minpiece - 1;
+        while (from < size) {
+            const int newline = int(view.indexOf(QLatin1Char('\n'), from));
+            if (newline < 0)
+                break;
+            if (newline + 1 - start >= maxpiece || cutafter(data, newline + 1)) {
+                end = newline + 1;
+                break;
+            }
+            from = newline + 1;
+        }
+        const int length = end - start;
         if (scratch.size() < 3 * length)
             scratch.resize(3 * length);
         const int bytes = encode(data + start, length, scratch.data());
@@ -309,7 +326,7 @@ UndoManager::Snapshot UndoManager::split(const QString &text)
             piece->hash = hash;
         }
         snapshot.pieces.append(piece);
-        start = lineend;
+        start = end;
     }
     // Kept for up to a hundred snapshots: no room to spare.
     snapshot.pieces.squeeze();
