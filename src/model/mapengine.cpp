@@ -7,6 +7,8 @@
 #include "regularfile.h"
 #include "safefilewriter.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <atomic>
 #include <limits>
@@ -123,8 +125,51 @@ Note MapEngine::getnote(int x, int y) const
 
 void MapEngine::setnote(int x, int y, const Note &note)
 {
-    _note.insert(coodtokey(x, y), note);
+    const QString key = coodtokey(x, y);
+    _note.insert(key, note);
     _noteversion = nextnoteversion();
+    if (_notelog.size() >= MAX_NOTE_LOG) {
+        // A fill over a large area: the next text is written whole anyway.
+        _notelog.clear();
+        _notelogfrom = _noteversion;
+        return;
+    }
+    _notelog.append({_noteversion, key});
+}
+
+std::optional<QStringList> MapEngine::notessetsince(quint64 version) const
+{
+    if (version < _notelogfrom || version > _noteversion)
+        return std::nullopt;
+    // The log is in version order: the changes after version are its tail.
+    const auto first =
+        std::upper_bound(_notelog.cbegin(), _notelog.cend(), version,
+                         [](quint64 v, const NoteChange &change) { return v < change.version; });
+    QStringList keys;
+    QSet<QString> seen;
+    for (auto it = first; it != _notelog.cend(); ++it) {
+        if (!seen.contains(it->key)) {
+            seen.insert(it->key);
+            keys.append(it->key);
+        }
+    }
+    return keys;
+}
+
+void MapEngine::patchnotes(const QStringList &removed, const QHash<QString, Note> &stored)
+{
+    for (const QString &key : removed)
+        _note.remove(key);
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        _note.insert(it.key(), it.value());
+    notesreplaced();
+}
+
+void MapEngine::notesreplaced()
+{
+    _noteversion = nextnoteversion();
+    _notelog.clear();
+    _notelogfrom = _noteversion;
 }
 
 QString MapEngine::getmark(int x, int y) const
@@ -491,7 +536,7 @@ bool MapEngine::changesize(int top, int bottom, int left, int right, QString *er
     _offsety = static_cast<int>(newoffsety);
     _data = std::move(data);
     _note = std::move(notes);
-    _noteversion = nextnoteversion();
+    notesreplaced();
     return true;
 }
 
@@ -511,7 +556,7 @@ void MapEngine::assign(int width, int height, int signx, int signy, int offsetx,
     else
         _data = std::move(data);
     _note = std::move(notes);
-    _noteversion = nextnoteversion();
+    notesreplaced();
 }
 
 quint64 MapEngine::nextnoteversion()

@@ -85,6 +85,14 @@ public:
     // had before: two maps with the same value hold the same notes. Lets the
     // document text reuse the notes part it wrote or read last.
     quint64 noteversion() const { return _noteversion; }
+    // The world keys of the notes set since the table had that version, each
+    // once, in no particular order; nothing when the map cannot tell (the
+    // table was replaced since, too many notes were set, or the version is
+    // not one this table had). Lets the document text rewrite only those.
+    std::optional<QStringList> notessetsince(quint64 version) const;
+    // Changes the note table in place: the notes under the removed keys go,
+    // then the given ones are stored. For readers that know the difference.
+    void patchnotes(const QStringList &removed, const QHash<QString, Note> &stored);
 
     // --- Keys and escaped texts.
     // "+0000_+0019": each coordinate signed and zero-padded to five characters.
@@ -171,7 +179,19 @@ private:
     Grid _data;
     QHash<QString, Note> _note;
     static quint64 nextnoteversion();
+    // A new version for a table made or replaced whole: the note log starts afresh.
+    void notesreplaced();
     quint64 _noteversion = nextnoteversion();
+    // The notes set since the table had version _notelogfrom, with the
+    // version each change made, oldest first; bounded by MAX_NOTE_LOG.
+    struct NoteChange
+    {
+        quint64 version;
+        QString key;
+    };
+    static constexpr int MAX_NOTE_LOG = 4096;
+    QVector<NoteChange> _notelog;
+    quint64 _notelogfrom = _noteversion;
 };
 
 // The current map, replaced at every New and reloaded in place by Open, Undo

@@ -35,6 +35,12 @@ const NoteSectionCache::Entry *NoteSectionCache::find(const MapEngine &map)
     return &e;
 }
 
+const NoteSectionCache::Entry *NoteSectionCache::last(const MapEngine &map)
+{
+    const Entry &e = entry();
+    return e.map == &map ? &e : nullptr;
+}
+
 void NoteSectionCache::forget()
 {
     entry() = Entry();

@@ -35,5 +35,7 @@ public:
     // The entry while map's notes are still those it was remembered with;
     // null otherwise. The caller compares the signs and offsets it needs.
     static const Entry *find(const MapEngine &map);
+    // The entry remembered for map, whatever its notes have become since.
+    static const Entry *last(const MapEngine &map);
     static void forget();
 };

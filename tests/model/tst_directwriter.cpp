@@ -18,6 +18,7 @@ private slots:
     void texts();
     void randommaps();
     void editsequence();
+    void noteedits();
     void longrows_data();
     void longrows();
     void fallback_data();
@@ -145,7 +146,9 @@ void TestDirectWriter::editsequence()
         MapEngine map = randommaps::randommap(rng);
         QStringList texts;
         for (int step = 0; step < 60; ++step) {
-            randommaps::randomedit(rng, map, texts);
+            // Several edits between two texts, as a fill or a dialog makes them.
+            for (int edits = 1 + rng.bounded(3); edits > 0; --edits)
+                randommaps::randomedit(rng, map, texts);
             const QString text = MapWriter::savestring(map);
             QCOMPARE(text, MapWriter::libyamlsavestring(map));
             // Twice in a row: the second time the notes part is copied.
@@ -153,6 +156,70 @@ void TestDirectWriter::editsequence()
             texts << text;
         }
     }
+}
+
+// Many notes, some of them set, added, emptied or left with nothing but a
+// text colour between two texts, walls drawn, and earlier texts read back as
+// Undo and Redo do: the next text rewrites only the notes set since the last
+// one, and must still be the emitter's.
+void TestDirectWriter::noteedits()
+{
+    QRandomGenerator rng(71);
+    MapEngine map(30, 30, -1, 1, 12, -4);
+    for (int i = 0; i < 400; ++i)
+        map.setmark(rng.bounded(-2, 32), rng.bounded(-2, 32), randommaps::randomtext(rng));
+    QStringList texts = {MapWriter::savestring(map)};
+    for (int step = 0; step < 400; ++step) {
+        if (rng.bounded(5) == 0) {
+            // Back or forward a few steps.
+            const int at = std::max(0, texts.size() - 1 - rng.bounded(5));
+            QVERIFY(map.loadfromstring(texts.at(at)));
+        }
+        for (int edits = 1 + rng.bounded(4); edits > 0; --edits) {
+            const int x = rng.bounded(-2, 32);
+            const int y = rng.bounded(-2, 32);
+            switch (rng.bounded(7)) {
+            case 0:
+                map.setmark(x, y, randommaps::randomtext(rng));
+                break;
+            case 1:
+                map.setdetail(x, y, randommaps::randomtext(rng));
+                break;
+            case 2:
+                // Emptied: the note leaves the text.
+                map.setnote(x, y, Note());
+                break;
+            case 3: {
+                Note note;
+                note.forecolor = randommaps::randomcolor(rng);
+                map.setnote(x, y, note);
+                break;
+            }
+            case 4:
+                map.fillbackcolor(x, y, x + rng.bounded(4), y + rng.bounded(4),
+                                  rng.bounded(2) ? randommaps::randomcolor(rng) : QString());
+                break;
+            case 5:
+                map.growwall(0, 0, rng.bounded(30), rng.bounded(30), false, true);
+                break;
+            default:
+                map.setforecolor(x, y, randommaps::randomcolor(rng));
+                break;
+            }
+        }
+        const QString text = MapWriter::savestring(map);
+        QCOMPARE(text, MapWriter::libyamlsavestring(map));
+        texts << text;
+    }
+    // Every note away: the part becomes {} again, and notes come back into it.
+    for (const QString &key : map.notes().keys()) {
+        const auto cell = MapEngine::keytocood(key);
+        map.setnote(cell->x(), cell->y(), Note());
+    }
+    QCOMPARE(MapWriter::savestring(map), MapWriter::libyamlsavestring(map));
+    map.setmark(3, 3, QStringLiteral("宝"));
+    map.setmark(-1, 0, QStringLiteral("no"));
+    QCOMPARE(MapWriter::savestring(map), MapWriter::libyamlsavestring(map));
 }
 
 // Rows of every width around the folding threshold, with walls that leave

@@ -8,6 +8,7 @@
 #include "wallletters.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <QVector>
 
@@ -587,15 +588,25 @@ void Parser::into(MapEngine &map)
     if (_samenotes || (_unchanged == _current.size() && _notes.size() == _current.size())) {
         notes = _current;
     } else if (_patched) {
-        notes = _current;
-        for (const QString &key : _removed)
-            notes.remove(key);
-        for (const ReadNote &read : _notes) {
-            if (read.same != _current.constEnd())
-                notes.insert(read.same.key(), read.same.value());
-            else
-                notes.insert(read.key, read.note);
+        // The table changes in place, in the notes of the stretch only: a
+        // copy of tens of thousands of notes would cost more than the read.
+        QSet<QString> read;
+        QHash<QString, Note> stored;
+        for (const ReadNote &note : qAsConst(_notes)) {
+            if (note.same != _current.constEnd()) {
+                read.insert(note.same.key());
+            } else {
+                read.insert(note.key);
+                stored.insert(note.key, note.note);
+            }
         }
+        QStringList removed;
+        for (const QString &key : qAsConst(_removed)) {
+            if (!read.contains(key))
+                removed.append(key);
+        }
+        map.patchnotes(removed, stored);
+        notes = map.notes();
     } else {
         notes.reserve(_notes.size());
         for (const ReadNote &read : _notes) {

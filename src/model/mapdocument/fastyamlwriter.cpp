@@ -145,6 +145,12 @@ void FastYamlWriter::text(const QChar *s, int n)
     _column += n;
 }
 
+void FastYamlWriter::lines(const QChar *s, int n)
+{
+    text(s, n);
+    _column = 0;
+}
+
 void FastYamlWriter::newline()
 {
     reserve(1);

@@ -31,6 +31,8 @@ public:
     // Characters as they are, for texts known to stand plain.
     void text(const QChar *s, int n);
     void newline();
+    // Whole lines of text already written, copied as they are.
+    void lines(const QChar *s, int n);
     void integer(qint64 value);
     // A text as a scalar at the current column. leadspace: a space goes
     // before it (a value after "key:" or "-"); a key comes right after its

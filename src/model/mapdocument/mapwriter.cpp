@@ -159,6 +159,29 @@ void keytext(const SortedNote &entry, QChar *out)
         out[i] = QLatin1Char(char(entry.key[i / 8] >> (56 - 8 * (i % 8))));
 }
 
+// One note: its key line and its four fields.
+bool writenote(FastYamlWriter &w, const SortedNote &entry)
+{
+    const auto field = [&w](const char *name, const QString &value) {
+        w.spaces(4);
+        w.ascii(name);
+        const bool ok = w.scalar(value.constData(), value.size(), 6, true, true);
+        w.newline();
+        return ok;
+    };
+    QChar key[24];
+    keytext(entry, key);
+    // A sign, digits, "_", a sign and digits: no indicator, and no YAML 1.1
+    // type has a sign after an underscore, so it stands plain.
+    w.spaces(2);
+    w.text(key, entry.length);
+    w.ascii(':');
+    w.newline();
+    const Note &note = *entry.note;
+    return field("backcolor:", note.backcolor) && field("detail:", note.detail) &&
+           field("forecolor:", note.forecolor) && field("mark:", note.mark);
+}
+
 // The notes part: "note:" and the notes in key order, or {} for none.
 bool writenotes(FastYamlWriter &w, const QVector<SortedNote> &notes)
 {
@@ -166,30 +189,125 @@ bool writenotes(FastYamlWriter &w, const QVector<SortedNote> &notes)
     if (notes.isEmpty()) {
         w.ascii(" {}");
         w.newline();
-    } else {
-        w.newline();
-        QChar key[24];
-        const auto field = [&w](const char *name, const QString &value) {
-            w.spaces(4);
-            w.ascii(name);
-            const bool ok = w.scalar(value.constData(), value.size(), 6, true, true);
-            w.newline();
-            return ok;
-        };
-        for (const SortedNote &entry : qAsConst(notes)) {
-            keytext(entry, key);
-            // A sign, digits, "_", a sign and digits: no indicator, and no
-            // YAML 1.1 type has a sign after an underscore, so it stands plain.
-            w.spaces(2);
-            w.text(key, entry.length);
-            w.ascii(':');
-            w.newline();
-            const Note &note = *entry.note;
-            if (!field("backcolor:", note.backcolor) || !field("detail:", note.detail) ||
-                !field("forecolor:", note.forecolor) || !field("mark:", note.mark))
-                return false;
-        }
+        return true;
     }
+    w.newline();
+    for (const SortedNote &entry : qAsConst(notes)) {
+        if (!writenote(w, entry))
+            return false;
+    }
+    return true;
+}
+
+// --- A notes part made from an earlier one by rewriting a few notes.
+
+const QLatin1String notesheader("note:\n");
+const QLatin1String nonotes("note: {}\n");
+
+// Where the first note at or after position from begins ("  +0001_-0002:"
+// after a line break: fields are indented deeper), or n.
+int nextnote(const QChar *s, int from, int n)
+{
+    for (int q = std::max(from, 1); q + 2 < n; ++q) {
+        if (s[q - 1] == QLatin1Char('\n') && s[q] == QLatin1Char(' ') &&
+            s[q + 1] == QLatin1Char(' ') &&
+            (s[q + 2] == QLatin1Char('+') || s[q + 2] == QLatin1Char('-')))
+            return q;
+    }
+    return n;
+}
+
+// The key of the note at q against key, in code point order.
+int comparekey(const QChar *s, int q, int n, const QChar *key, int length)
+{
+    int i = 0;
+    for (q += 2; q < n && s[q] != QLatin1Char(':'); ++q, ++i) {
+        if (i == length)
+            return 1;
+        if (s[q] != key[i])
+            return s[q] < key[i] ? -1 : 1;
+    }
+    return i == length ? 0 : -1;
+}
+
+// The first note in [lo, n) whose key is not below key; lo is where a note
+// begins. The notes are in key order, so halving the stretch finds it.
+int lowerbound(const QChar *s, int lo, int n, const QChar *key, int length)
+{
+    int hi = n;
+    while (lo < hi) {
+        const int p = nextnote(s, lo + (hi - lo) / 2, hi);
+        if (p >= hi) {
+            // Only notes that begin before the middle are left.
+            while (lo < hi && comparekey(s, lo, n, key, length) < 0)
+                lo = nextnote(s, lo + 1, hi);
+            return lo;
+        }
+        if (comparekey(s, p, n, key, length) < 0)
+            lo = nextnote(s, p + 1, hi);
+        else
+            hi = p;
+    }
+    return lo;
+}
+
+// Where the first note of a notes part the writer made begins (its end for
+// none), or -1 for a text of another shape.
+int firstnote(QStringView part)
+{
+    if (part == nonotes)
+        return int(part.size());
+    if (part.startsWith(notesheader) &&
+        nextnote(part.data(), notesheader.size(), int(part.size())) == notesheader.size())
+        return notesheader.size();
+    return -1;
+}
+
+// The notes part before, with the notes in edits (in key order; a null
+// note is one no longer written) put in, replaced or taken out. False when
+// a text is not handled.
+bool patchnotes(FastYamlWriter &w, QStringView before, const QVector<SortedNote> &edits)
+{
+    const QChar *s = before.data();
+    const int n = int(before.size());
+    const int first = firstnote(before);
+
+    // Where each edit goes, and the end of the note it replaces there.
+    struct Place
+    {
+        int at;
+        int end;
+    };
+    QVector<Place> places;
+    places.reserve(edits.size());
+    QChar key[24];
+    int lo = first;
+    int kept = n - first; // characters of notes before that stay
+    bool anywritten = false;
+    for (const SortedNote &entry : edits) {
+        keytext(entry, key);
+        const int at = lowerbound(s, lo, n, key, entry.length);
+        int end = at;
+        if (at < n && comparekey(s, at, n, key, entry.length) == 0)
+            end = nextnote(s, at + 1, n);
+        places.append({at, end});
+        kept -= end - at;
+        anywritten = anywritten || entry.note;
+        lo = end;
+    }
+    if (!anywritten && kept == 0) {
+        w.ascii(nonotes.data());
+        return true;
+    }
+    w.ascii(notesheader.data());
+    int pos = first;
+    for (int i = 0; i < edits.size(); ++i) {
+        w.lines(s + pos, places.at(i).at - pos);
+        if (edits.at(i).note && !writenote(w, edits.at(i)))
+            return false;
+        pos = places.at(i).end;
+    }
+    w.lines(s + pos, n - pos);
     return true;
 }
 
@@ -227,28 +345,66 @@ QString directsavestring(const MapEngine &map)
     if (data.size() != (width + 1) * (height + 1))
         return QString();
 
-    // An edit that left the notes alone writes the same notes part as the
-    // text written or read last: it is copied rather than made again.
-    const NoteSectionCache::Entry *cached = NoteSectionCache::find(map);
-    if (cached && (cached->signx != map.signx() || cached->signy != map.signy() ||
-                   cached->offsetx != map.offsetx() || cached->offsety != map.offsety()))
-        cached = nullptr;
-
-    QVector<SortedNote> notes;
+    // The notes part of the text written or read last stands for the notes
+    // the map had then: an edit that left them alone copies it, an edit of a
+    // few notes rewrites only those, under the same signs and offsets.
+    const NoteSectionCache::Entry *last = NoteSectionCache::last(map);
+    if (last && (last->signx != map.signx() || last->signy != map.signy() ||
+                 last->offsetx != map.offsetx() || last->offsety != map.offsety()))
+        last = nullptr;
+    const NoteSectionCache::Entry *cached =
+        last && last->noteversion == map.noteversion() ? last : nullptr;
     const QHash<QString, Note> &table = map.notes();
-    qint64 notechars = cached ? cached->end - cached->begin : 0;
-    if (!cached)
-        notes.reserve(table.size());
-    for (auto it = table.cbegin(); !cached && it != table.cend(); ++it) {
-        const Note &note = it.value();
-        if (!note.written())
-            continue;
+    std::optional<QStringList> changed;
+    if (last && !cached && firstnote(last->section()) >= 0)
+        changed = map.notessetsince(last->noteversion);
+
+    // The notes to write: every one, or only those set since.
+    QVector<SortedNote> notes;
+    bool patched = false;
+    bool standsfortable = false;
+    qint64 notechars = 0;
+    const auto add = [&](const QString &key, const Note *note) {
         SortedNote entry;
-        if (!sortednote(map, it.key(), &note, &entry))
-            continue;
+        if (!sortednote(map, key, note, &entry))
+            return false;
         notes.append(entry);
-        notechars += note.mark.size() + note.detail.size() + note.forecolor.size() +
-                     note.backcolor.size() + 85;
+        if (note)
+            notechars += note->mark.size() + note->detail.size() + note->forecolor.size() +
+                         note->backcolor.size() + 85;
+        return true;
+    };
+    if (changed) {
+        patched = true;
+        standsfortable = true;
+        notes.reserve(changed->size());
+        for (const QString &key : qAsConst(*changed)) {
+            const auto it = table.constFind(key);
+            const Note *note = it != table.cend() && it.value().written() ? &it.value() : nullptr;
+            // A note set but no longer written stays in the table only.
+            standsfortable = standsfortable && note;
+            if (!add(key, note)) {
+                patched = false;
+                break;
+            }
+        }
+        if (patched)
+            notechars += last->end - last->begin;
+        else
+            notes.clear();
+    }
+    if (cached) {
+        notechars = cached->end - cached->begin;
+        standsfortable = true;
+    } else if (!patched) {
+        notechars = 0;
+        notes.reserve(table.size());
+        for (auto it = table.cbegin(); it != table.cend(); ++it) {
+            if (it.value().written())
+                add(it.key(), &it.value());
+        }
+        // Only a part that holds every note of the table stands for the table.
+        standsfortable = notes.size() == table.size();
     }
     std::sort(notes.begin(), notes.end());
 
@@ -288,7 +444,11 @@ QString directsavestring(const MapEngine &map)
     const int notesbegin = w.size();
     if (cached) {
         const QStringView section = cached->section();
-        w.text(section.data(), int(section.size()));
+        w.lines(section.data(), int(section.size()));
+    } else if (patched) {
+        // The entry is replaced below: its text is read before.
+        if (!patchnotes(w, last->section(), notes))
+            return QString();
     } else if (!writenotes(w, notes)) {
         return QString();
     }
@@ -307,8 +467,7 @@ QString directsavestring(const MapEngine &map)
     point("sign:", map.signx(), map.signy());
     point("size:", map.width(), map.height());
     const QString text = w.take();
-    // Only a part that holds every note of the table stands for the table.
-    if (cached || notes.size() == table.size())
+    if (standsfortable)
         NoteSectionCache::remember(map, text, notesbegin, notesend);
     return text;
 }
