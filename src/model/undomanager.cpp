@@ -4,6 +4,10 @@
 
 #include <zstd.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 
@@ -70,7 +74,20 @@ int encode(const QChar *text, int n, char *out)
     auto *o = reinterpret_cast<unsigned char *>(out);
     int i = 0;
     while (i < n) {
-        // Most of a document is ASCII: four code units at a time.
+        // Most of a document is ASCII: sixteen or four code units at a time.
+#ifdef __SSE2__
+        if (n - i >= 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i + 8));
+            const __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(-0x80));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xffff) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_packus_epi16(a, b));
+                o += 16;
+                i += 16;
+                continue;
+            }
+        }
+#endif
         if (n - i >= 4) {
             quint64 word;
             std::memcpy(&word, s + i, 8);
@@ -112,6 +129,20 @@ int decode(const char *bytes, int size, QChar *out)
     auto *o = reinterpret_cast<char16_t *>(out);
     const char16_t *begin = o;
     while (p < end) {
+#ifdef __SSE2__
+        if (end - p >= 16) {
+            const __m128i bytes16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            if (_mm_movemask_epi8(bytes16) == 0) {
+                const __m128i zero = _mm_setzero_si128();
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(bytes16, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8),
+                                 _mm_unpackhi_epi8(bytes16, zero));
+                o += 16;
+                p += 16;
+                continue;
+            }
+        }
+#endif
         if (end - p >= 8) {
             quint64 word;
             std::memcpy(&word, p, 8);
