@@ -125,21 +125,23 @@ rows = [
      lambda s: fmt_ms(ms("BM_savestring_samenotes", s)) + rate("BM_savestring_samenotes", s), ""),
     ("`loadfromstring` into a map without those notes (as Open)",
      lambda s: fmt_ms(ms("BM_loadfromstring", s)) + rate("BM_loadfromstring", s), ""),
-    ("Edit: 5×5 `growwall`, `savestring`, `UndoManager::save`", lambda s: fmt_ms(ms("BM_editcycle", s)), ""),
+    ("Edit: 5×5 `growwall`, `savestring`, `UndoManager::save`", lambda s: fmt_ms(ms("BM_editcycle", s)),
+     "< 16.7 ms at 1000²"),
     ("Edit as the panel runs it, canvas repaint included", lambda s: fmt_ms(ms("BM_editcycle_repaint", s)),
      "< 8 ms at 256², < 66 ms at 1000²"),
-    ("Undo: `undo`, `loadfromstring`", lambda s: fmt_ms(ms("BM_undo", s)), ""),
+    ("Undo: `undo`, `loadfromstring`", lambda s: fmt_ms(ms("BM_undo", s)), "< 16.7 ms at 1000²"),
     ("Undo as the window runs it, canvas repaint included", lambda s: fmt_ms(ms("BM_undo_repaint", s)),
      "< 8 ms at 256², < 66 ms at 1000²"),
     ("Note edit: mark, detail, colour, `savestring`, `UndoManager::save`",
-     lambda s: fmt_ms(ms("BM_editnote", s)), ""),
-    ("Undo of a note edit: `undo`, `loadfromstring`", lambda s: fmt_ms(ms("BM_undo_note", s)), ""),
+     lambda s: fmt_ms(ms("BM_editnote", s)), "≤ 1.5 × edit, < 16.7 ms at 1000²"),
+    ("Undo of a note edit: `undo`, `loadfromstring`", lambda s: fmt_ms(ms("BM_undo_note", s)),
+     "≤ 1.5 × Undo, < 16.7 ms at 1000²"),
     ("Pointer move: detail label and canvas repaint", lambda s: fmt_ms(ms("BM_pointermove", s)),
      "< 4 ms; 1000² ≤ 1.5 × 20²"),
     ("Pointer move during a drag (rectangle follows)", lambda s: fmt_ms(ms("BM_pointermove_drag", s)), "< 4 ms"),
-    ("`changesize`: one column more", lambda s: fmt_ms(ms("BM_changesize", s)), ""),
+    ("`changesize`: one column more", lambda s: fmt_ms(ms("BM_changesize", s)), "< 16.7 ms at 1000²"),
     ("History: 128 snapshots after 128 edits, bytes held",
-     lambda s: mb(counter("BM_history", s, "held_bytes")), "≤ 64 MB at 1000²"),
+     lambda s: mb(counter("BM_history", s, "held_bytes")), "≤ 16 MB at 1000²"),
     ("… the same 128 texts uncompressed", lambda s: mb(counter("BM_history", s, "plain_bytes")), ""),
     ("Canvas: 1200×800 viewport painted (`render`)", lambda s: fmt_ms(ms("BM_viewportrender", s)), ""),
     ("*Reference*: whole canvas painted, region not consulted", lambda s: fmt_ms(ms("BM_ref_fullrepaint", s)), ""),
@@ -187,7 +189,7 @@ lines.append("| Map | Start-up | Target |")
 lines.append("|---|---:|---|")
 lines.append(f"| none (the new 20² map) | {med('new')} | < 300 ms |")
 lines.append(f"| 20² file on the command line | {med('map20')} | < 300 ms |")
-lines.append(f"| 1000² file on the command line (10 MB) | {med('map1000')} | < 1.5 s |")
+lines.append(f"| 1000² file on the command line (10 MB) | {med('map1000')} | < 150 ms |")
 lines.append("")
 lines.append(f"Measured {datetime.date.today().isoformat()} on {cpu}, {cores} cores, {osname} "
              f"(Linux {kernel}), Qt {qt}, {compiler}, Release build; "
