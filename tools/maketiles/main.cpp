@@ -6,10 +6,11 @@
 // so an arrow pointing to larger `across` points down on a horizontal edge
 // and right on a vertical one, as codes 3, 5 and 8 require.
 //
-// The picture language: a thick black line is a wall; a white box in the wall
-// is a door; a black box with a white S is a hidden door; an arrow inside the
-// box gives the door its direction; a large black arrow with no wall is a
-// one-way passage; the empty edge is a light grey line.
+// The picture language: a thick black line is a wall; a white box across half
+// of the wall is a door; a black box with a white S is a hidden door; an arrow
+// filling the box gives the door its direction; a large black arrowhead
+// between two short wall ends is a one-way passage; the empty edge is a
+// light grey line.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -63,9 +64,10 @@ private:
     QImage _image;
 };
 
-// The box that marks a door, in the middle of the edge.
-constexpr int boxfirst = 7;
-constexpr int boxlast = 17;
+// The box that marks a door spans about half of the edge, the whole
+// thickness of the tile, so that it reads at a glance beside a plain wall.
+constexpr int boxfirst = 6;
+constexpr int boxlast = 18;
 constexpr int middle = length / 2;
 
 void wall(Tile &t, int along1, int along2)
@@ -91,28 +93,34 @@ void arrowhead(Tile &t, int base, int halfwidth, int rows, int step, const QColo
                color);
 }
 
-// The small arrow inside a door box: 7 wide, 4 deep, centred on the grid line.
+// The arrow inside a door box: 9 wide at its base and 5 long, filling the
+// inside of the box from one side to the other.
 void doorarrow(Tile &t, int step, const QColor &color)
 {
-    const int base = step > 0 ? line - 1 : line + 1;
-    arrowhead(t, base, 3, 4, step, color);
+    const int base = step > 0 ? 1 : thickness - 2;
+    arrowhead(t, base, 4, 5, step, color);
 }
 
-// The one-way arrow: 11 wide, 6 deep, the whole thickness of the tile.
+// The one-way passage has no wall: a large arrowhead, 13 wide and the whole
+// thickness of the tile long, with short ticks at both ends of the edge so
+// that it still reads as an opening in a wall line.
 void passagearrow(Tile &t, int step)
 {
     const int base = step > 0 ? 0 : thickness - 1;
-    arrowhead(t, base, 5, 6, step, ink);
+    arrowhead(t, base, 6, thickness, step, ink);
+    t.fill(0, 1, line - 1, line + 1, ink);
+    t.fill(length - 2, length - 1, line - 1, line + 1, ink);
 }
 
-// An upright S (3 by 5) centred in the box, in both orientations.
+// An upright S, 5 by 7, on the whole thickness of the box, in both
+// orientations.
 void letters(Tile &t, const QColor &color)
 {
-    static const char *glyph[5] = {"###", "#..", "###", "..#", "###"};
-    const int x0 = t.vertical() ? line - 1 : middle - 1;
-    const int y0 = t.vertical() ? middle - 2 : line - 2;
-    for (int row = 0; row < 5; ++row)
-        for (int col = 0; col < 3; ++col)
+    static const char *glyph[7] = {".####", "#....", "#....", ".###.", "....#", "....#", "####."};
+    const int x0 = t.vertical() ? line - 2 : middle - 2;
+    const int y0 = t.vertical() ? middle - 3 : line - 3;
+    for (int row = 0; row < 7; ++row)
+        for (int col = 0; col < 5; ++col)
             if (glyph[row][col] == '#') {
                 // Written in image coordinates so the letter stays upright.
                 if (t.vertical())
