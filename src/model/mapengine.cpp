@@ -73,6 +73,24 @@ void MapEngine::initdata()
                 : Grid();
 }
 
+QString MapEngine::sizeproblem(qint64 width, qint64 height)
+{
+    if (width < 1 || height < 1)
+        return QStringLiteral("マップの幅と高さは 1 マス以上でなければなりません (幅 %1 × 高さ %2)")
+            .arg(width)
+            .arg(height);
+    if (width > MAX_SIDE || height > MAX_SIDE)
+        return QStringLiteral("マップが大きすぎます: 一辺は %1 マスまでです (幅 %2 × 高さ %3)")
+            .arg(MAX_SIDE)
+            .arg(width)
+            .arg(height);
+    if ((width + 1) * (height + 1) > MAX_GRID_ENTRIES)
+        return QStringLiteral("マップが大きすぎます: マスが多すぎます (幅 %1 × 高さ %2)")
+            .arg(width)
+            .arg(height);
+    return QString();
+}
+
 MapEngine::Grid MapEngine::initialdata(int width, int height)
 {
     if (width <= 0 || height <= 0 || qint64(width) * height > MAX_GRID_ENTRIES)

@@ -27,6 +27,14 @@ public:
     // Largest edge grid (entries, (width + 1) x (height + 1)) a map may hold;
     // resizing refuses anything larger, and readers should too.
     static constexpr qint64 MAX_GRID_ENTRIES = qint64(1) << 26;
+    // Longest side of a map in cells: the canvas at its largest zoom (four
+    // times 24 pixels a cell) must stay within the largest widget Qt can
+    // make, 16,777,215 pixels. The readers, the size dialog and resizing
+    // refuse anything longer.
+    static constexpr int MAX_SIDE = 100000;
+    // Why a map of width x height cells cannot be held, for the user; empty
+    // when it can: each side 1..MAX_SIDE and the grid within MAX_GRID_ENTRIES.
+    static QString sizeproblem(qint64 width, qint64 height);
 
     // One edge-grid entry: the wall on the top edge ("h") and the left edge
     // ("v") of the cell with the same world coordinates.

@@ -1,5 +1,6 @@
 #include "setsizedialog.h"
 
+#include "mapengine.h"
 #include "uifont.h"
 
 #include <QButtonGroup>
@@ -106,11 +107,20 @@ void SetSizeDialog::updatewidgets()
 {
     const int rows = chosenchange(topbutton, topsize, bottomsize);
     const int columns = chosenchange(leftbutton, leftsize, rightsize);
-    sizelabel->setText(QStringLiteral("変更前のサイズ: %1 x %2\n変更後のサイズ: %3 x %4")
-                           .arg(_width)
-                           .arg(_height)
-                           .arg(_width + columns)
-                           .arg(_height + rows));
+    const qint64 newwidth = qint64(_width) + columns;
+    const qint64 newheight = qint64(_height) + rows;
+    QString text = QStringLiteral("変更前のサイズ: %1 x %2\n変更後のサイズ: %3 x %4")
+                       .arg(_width)
+                       .arg(_height)
+                       .arg(newwidth)
+                       .arg(newheight);
+    // A size the map cannot take is said here, and OK stays off until the
+    // change is brought back within the limit.
+    const QString problem = MapEngine::sizeproblem(newwidth, newheight);
+    if (!problem.isEmpty())
+        text += QLatin1Char('\n') + problem;
+    sizelabel->setText(text);
+    buttonbox->button(QDialogButtonBox::Ok)->setEnabled(problem.isEmpty());
 }
 
 SetSizeDialog::Change SetSizeDialog::getsize() const

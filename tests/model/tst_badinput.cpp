@@ -188,14 +188,14 @@ void TestBadInput::mapfile_data()
     QTest::newRow("10000 nested brackets")
         << QString() << nestedbrackets(10000) << "入れ子が深すぎます (64 段まで)" << 16;
     QTest::newRow("size 2000000000 x 2000000000 without rows")
-        << "hugesize.karvelo" << none << "size の x は 1 以上 1000000 以下でなければなりません"
+        << "hugesize.karvelo" << none << "size の x は 1 以上 100000 以下でなければなりません"
         << 16;
     QTest::newRow("size 8000 x 8000 without rows")
         << "largesize.karvelo" << none << "map の行が足りません: 高さ 8000 には 16001 行が必要"
         << 16;
     QTest::newRow("negative size")
         << "negativesize.karvelo" << none
-        << "size の x は 1 以上 1000000 以下でなければなりません (-2 です)" << 16;
+        << "size の x は 1 以上 100000 以下でなければなりません (-2 です)" << 16;
     QTest::newRow("sign 0") << "signzero.karvelo" << none
                             << "sign の x は 1 か -1 でなければなりません (0 です)" << 16;
     QTest::newRow("row too short")
@@ -217,6 +217,11 @@ void TestBadInput::mapfile_data()
         << "offset の x の値 99999999999999999999 は整数として読めないか、大きすぎます" << 16;
     QTest::newRow("detail of 10 MB")
         << QString() << bigdetail(10 * 1024 * 1024) << "bigdetail" << 200;
+    // Well formed in every other way, as the writer would write it: a side
+    // longer than the canvas can show is refused all the same.
+    QTest::newRow("100001 x 1, rows and all")
+        << QString() << MapEngine(100001, 1, 1, -1, 0, 0).savestring().toUtf8()
+        << "size の x は 1 以上 100000 以下でなければなりません (100001 です)" << 64;
 }
 
 void TestBadInput::mapfile()

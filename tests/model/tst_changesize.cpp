@@ -282,6 +282,9 @@ void TestChangeSize::refused_data()
     QTest::newRow("int max") << 0 << 0 << 0 << big;
     QTest::newRow("int max left") << 0 << 0 << big << 0;
     QTest::newRow("grid too large") << 0 << 20000000 << 0 << 0;
+    // The map is 4 x 3: a side one cell past the longest the canvas can show.
+    QTest::newRow("columns past the side limit") << 0 << 0 << 0 << MapEngine::MAX_SIDE - 3;
+    QTest::newRow("rows past the side limit") << MapEngine::MAX_SIDE - 2 << 0 << 0 << 0;
 }
 
 void TestChangeSize::refused()

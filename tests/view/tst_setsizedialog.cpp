@@ -36,6 +36,8 @@ private slots:
     void editing();
     void okandcancel_data();
     void okandcancel();
+    void limits_data();
+    void limits();
 };
 
 void TestSetSizeDialog::initialstate()
@@ -237,6 +239,65 @@ void TestSetSizeDialog::okandcancel()
     });
     dialog.exec_();
     QCOMPARE(dialog.result(), result);
+}
+
+void TestSetSizeDialog::limits_data()
+{
+    QTest::addColumn<QSize>("before");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("problem"); // empty: the size is allowed
+
+    QTest::newRow("a side up to the limit") << QSize(99900, 10) << "leftsize" << 100 << QString();
+    QTest::newRow("a side past the limit")
+        << QSize(99950, 10) << "leftsize" << 51
+        << QStringLiteral("マップが大きすぎます: 一辺は 100000 マスまでです (幅 100001 × 高さ 10)");
+    QTest::newRow("rows past the limit")
+        << QSize(10, 100000) << "topsize" << 1
+        << QStringLiteral("マップが大きすぎます: 一辺は 100000 マスまでです (幅 10 × 高さ 100001)");
+    QTest::newRow("too many cells")
+        << QSize(100000, 670) << "topsize" << 1
+        << QStringLiteral("マップが大きすぎます: マスが多すぎます (幅 100000 × 高さ 671)");
+    QTest::newRow("shrinking a large map") << QSize(100000, 670) << "topsize" << -600 << QString();
+}
+
+// A change the map cannot take is named under the sizes and cannot be
+// confirmed; bringing it back within the limit allows OK again.
+void TestSetSizeDialog::limits()
+{
+    QFETCH(QSize, before);
+    QFETCH(QString, box);
+    QFETCH(int, value);
+    QFETCH(QString, problem);
+    SetSizeDialog dialog(nullptr);
+    dialog.setoriginalsize(before.width(), before.height());
+    QPushButton *ok = dialog.buttonbox->button(QDialogButtonBox::Ok);
+    auto *spin = dialog.findChild<QSpinBox *>(box);
+    QVERIFY(spin);
+    spin->setValue(value);
+
+    const QStringList lines = dialog.sizelabel->text().split(QLatin1Char('\n'));
+    if (problem.isEmpty()) {
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(ok->isEnabled());
+    } else {
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.at(2), problem);
+        QVERIFY(!ok->isEnabled());
+        // Enter does not get past the disabled button either.
+        bool stillopen = false;
+        QTimer::singleShot(0, &dialog, [&dialog, &stillopen] {
+            QTest::keyClick(&dialog, Qt::Key_Return);
+            stillopen = dialog.isVisible();
+            dialog.reject();
+        });
+        dialog.exec_();
+        QVERIFY(stillopen);
+    }
+    spin->setValue(0);
+    QCOMPARE(dialog.sizelabel->text(),
+             sizetext(before.width(), before.height(), before.width(), before.height()));
+    QVERIFY(ok->isEnabled());
 }
 
 QTEST_MAIN(TestSetSizeDialog)

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "mapengine.h"
+
 #include <QByteArray>
 #include <QString>
-
-class MapEngine;
 
 // The reference reader of the map document (the general reader, over LibYAML)
 // and the entry points that try the fast one (CanonicalMapReader) first.
@@ -13,10 +13,11 @@ class MapEngine;
 // error (Japanese, for the user) names the place and the reason.
 namespace MapReader {
 
-// Beyond these the editor's coordinate arithmetic could overflow an int:
+// Beyond the coordinate limit the editor's arithmetic could overflow an int:
 // world = (view - offset) x sign must fit, and so must view = world x sign +
-// offset for every cell of the grid.
-constexpr qint64 maxsize = 1000000;
+// offset for every cell of the grid. A side beyond the size limit could not
+// be shown whole on the canvas.
+constexpr qint64 maxsize = MapEngine::MAX_SIDE;
 constexpr qint64 maxcoordinate = 1000000000;
 // A map file larger than this is refused before it is read: a map of the
 // largest grid with a note in every twentieth cell stays far below it, and
