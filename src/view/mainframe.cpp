@@ -7,6 +7,7 @@
 #include "mapengine.h"
 #include "mapframe.h"
 #include "mapimages.h"
+#include "menuiconstyle.h"
 #include "setoriginedialog.h"
 #include "settings.h"
 #include "uifont.h"
@@ -14,6 +15,7 @@
 #include "version.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCursor>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -174,9 +176,18 @@ QMenu *MainFrame::create_wall_menu(const QString &direction)
     menu->setObjectName(direction + QStringLiteral("_wall_menu"));
     menu->setProperty(wallmenucell, QPoint());
     const QChar letter = direction.isEmpty() ? QChar() : direction.at(0);
+    // The icons keep the tiles' own size: the arrows of the directed kinds
+    // are lost in a 16-pixel square.
+    const QSize tile = mapimages()->wall(0, letter).size();
+    menu->setStyle(new MenuIconStyle(std::max({24, tile.width(), tile.height()}), menu));
+    // The item of the edge's current code is checked when the menu opens.
+    auto *group = new QActionGroup(menu);
+    group->setExclusive(true);
     for (int code = 0; code <= 9; ++code) {
         auto *action = new QAction(mapimages()->text(code, letter), this);
         action->setIcon(mapimages()->icon(code, letter));
+        action->setCheckable(true);
+        group->addAction(action);
         // The cell is read when the action is chosen, not when it is made.
         connect(action, &QAction::triggered, this, [this, menu, direction, code] {
             const QPoint cell = menu->property(wallmenucell).toPoint();
@@ -212,6 +223,7 @@ void MainFrame::showcursorcell()
 void MainFrame::mouse_moved(int x, int y, int b)
 {
     Q_UNUSED(b);
+    _detailcell = QPoint(x, y);
     showdetail(x, y);
     // The drag rectangle follows the pointer. Only where it was and where it
     // now goes is repainted: the rest of the canvas has not changed, and a
@@ -236,6 +248,13 @@ void MainFrame::showdetail(int x, int y)
     for (const QString &line : head)
         text += QLatin1Char('\n') + metrics.elidedText(line, Qt::ElideRight, width);
     detail->setText(text);
+}
+
+void MainFrame::refreshdetail()
+{
+    // Empty until the pointer has first moved over the canvas.
+    if (_detailcell)
+        showdetail(_detailcell->x(), _detailcell->y());
 }
 
 // Corners outside the map are clamped into it; a rectangle with no cell of
@@ -306,6 +325,9 @@ void MainFrame::popupwallmenu(int x, int y, const QString &direction)
         return;
     QMenu *menu = direction == QLatin1String("h") ? h_wall_menu : v_wall_menu;
     menu->setProperty(wallmenucell, QPoint(x, y));
+    const int code = currentmap()->getdata(x, y, direction.at(0));
+    if (QAction *current = menu->actions().value(code))
+        current->setChecked(true);
     menu->popup(QCursor::pos());
 }
 
@@ -358,8 +380,10 @@ void MainFrame::setorigine(int x, int y)
         else
             emit edit_refused(QStringLiteral("座標設定"), error);
     }
-    // Nothing shown on the canvas depends on view coordinates: no repaint.
     mapframe->setoriginemode = false;
+    // The label shows view coordinates: it follows the new origin at once
+    // rather than at the next pointer move.
+    refreshdetail();
 }
 
 // The whole cell with its walls, so that a door on the faced edge shows too.

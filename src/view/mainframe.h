@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QFrame>
+#include <QPoint>
 #include <QString>
+
+#include <optional>
 
 class ColorBox;
 class MapFrame;
@@ -40,6 +43,10 @@ public:
     // create_wall_menu_triggered_signal for the cell the menu was last
     // opened for.
     QMenu *create_wall_menu(const QString &direction);
+
+    // Rewrites the detail label for the cell the pointer last moved over,
+    // after something changed what it shows (its note, the coordinates).
+    void refreshdetail();
 
 signals:
     void create_wall_menu_triggered_signal(int x, int y, QString direction, int value);
@@ -85,4 +92,6 @@ private:
     void showdetail(int x, int y);
 
     QScrollArea *_scrollarea = nullptr;
+    // The cell of the last reported move; none before the first.
+    std::optional<QPoint> _detailcell;
 };

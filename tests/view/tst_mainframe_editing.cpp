@@ -66,6 +66,8 @@ private slots:
     void dragbeyondcanvas();
     void wallmenu();
     void wallmenuclosed();
+    void wallmenuchecked();
+    void wallmenuicons();
     void wallmenutexts();
     void wallmenuedges_data();
     void wallmenuedges();
@@ -350,6 +352,73 @@ void TestMainFrameEditing::wallmenuclosed()
     QCOMPARE(_snapshots->count(), 0);
 }
 
+// The menu opens with the edge's current code checked, whichever the last
+// choice in that menu was.
+void TestMainFrameEditing::wallmenuchecked()
+{
+    QMenu *menu = _panel->v_wall_menu;
+    const auto checked = [menu] {
+        QList<int> codes;
+        for (int i = 0; i < menu->actions().size(); ++i)
+            if (menu->actions().at(i)->isChecked())
+                codes << i;
+        return codes;
+    };
+    map().setdata(5, 5, 'v', 4);
+    const QPoint rightband = pixel(4, 5, _frame->pitchx() - 1, _frame->pitchy() / 2);
+    QTest::mouseClick(_frame, Qt::LeftButton, Qt::NoModifier, rightband);
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(checked(), QList<int>{4});
+    menu->actions().at(9)->trigger();
+    menu->hide();
+    QCOMPARE(code(5, 5, 'v'), 9);
+
+    // Another edge, without a wall.
+    QTest::mouseClick(_frame, Qt::LeftButton, Qt::NoModifier, pixel(2, 2, 0, _frame->pitchy() / 2));
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(checked(), QList<int>{0});
+    menu->hide();
+
+    // The first edge again, changed meanwhile without the menu.
+    map().setdata(5, 5, 'v', 3);
+    QTest::mouseClick(_frame, Qt::LeftButton, Qt::NoModifier, rightband);
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(checked(), QList<int>{3});
+    menu->hide();
+}
+
+namespace {
+
+// The longest run of dark pixels down any column of an image.
+int longestdarkcolumn(const QImage &image)
+{
+    int longest = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        int run = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            run = qGray(image.pixel(x, y)) < 60 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    return longest;
+}
+
+} // namespace
+
+// The wall of a vertical edge is a line the whole length of its tile: the
+// menu shows it at that length, not squashed into a small icon.
+void TestMainFrameEditing::wallmenuicons()
+{
+    QMenu *menu = _panel->v_wall_menu;
+    QTest::mouseClick(_frame, Qt::LeftButton, Qt::NoModifier, pixel(2, 2, 0, _frame->pitchy() / 2));
+    QTRY_VERIFY(menu->isVisible());
+    const int length = mapimages()->height();
+    QVERIFY(length >= 24);
+    const QImage shown = menu->grab(menu->actionGeometry(menu->actions().at(1))).toImage();
+    QCOMPARE(longestdarkcolumn(shown), length);
+    menu->hide();
+}
+
 // Menus built from a tile set with texts carry them in wall code order.
 void TestMainFrameEditing::wallmenutexts()
 {
@@ -587,6 +656,8 @@ void TestMainFrameEditing::origin()
     map().setmark(3, 4, QStringLiteral("S"));
     const QString before = map().savestring();
     QVERIFY(before.contains(QStringLiteral("+0003_+0015:")));
+    move(_frame, middle(3, 4));
+    QCOMPARE(_panel->detail->text(), QStringLiteral("(3, 15)\n"));
     _frame->setoriginemode = true;
     bool ran = false;
     whenmodal<SetOrigineDialog>([&](SetOrigineDialog *dialog) {
@@ -609,6 +680,9 @@ void TestMainFrameEditing::origin()
     QVERIFY(!_panel->h_wall_menu->isVisible());
     QVERIFY(!_panel->v_wall_menu->isVisible());
 
+    // The label follows the new origin without waiting for a move.
+    QCOMPARE(_panel->detail->text(),
+             accept ? QStringLiteral("(10, 1)\n") : QStringLiteral("(3, 15)\n"));
     if (!accept) {
         QCOMPARE(map().savestring(), before);
         QCOMPARE(_snapshots->count(), 0);
