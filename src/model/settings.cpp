@@ -15,6 +15,7 @@ namespace {
 const QString showwallmenustringkey = QStringLiteral("showWallMenuString");
 const QString windowsizekey = QStringLiteral("windowSize");
 const QString customcolorkey = QStringLiteral("customColor");
+const QString zoomkey = QStringLiteral("zoom");
 
 // The program writes a few hundred bytes; a larger file is not its own.
 constexpr qint64 maxsettingsbytes = qint64(1) << 20;
@@ -177,6 +178,16 @@ void Settings::setwindowsize(const QSize &size)
     mapping->set(QStringLiteral("width"), integernode(size.width()));
     mapping->set(QStringLiteral("height"), integernode(size.height()));
     _root->set(windowsizekey, mapping);
+}
+
+std::optional<int> Settings::zoom() const
+{
+    return positiveint(_root->get(zoomkey));
+}
+
+void Settings::setzoom(int percent)
+{
+    _root->set(zoomkey, integernode(percent));
 }
 
 QMap<int, QString> Settings::customcolor() const

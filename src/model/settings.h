@@ -37,6 +37,10 @@ public:
     // positive whole number.
     std::optional<QSize> windowsize() const;
     void setwindowsize(const QSize &size);
+    // zoom: the canvas's zoom in percent; nothing when absent or not a
+    // positive whole number. The canvas holds it to its own range.
+    std::optional<int> zoom() const;
+    void setzoom(int percent);
     // customColor: slot number -> colour text; empty when absent.
     QMap<int, QString> customcolor() const;
     bool hascustomcolor() const;

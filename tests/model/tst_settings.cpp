@@ -41,6 +41,8 @@ private slots:
     void customcolorreadsintegerslots();
     void setcustomcolorreplaceswholeentry();
     void textandboolean();
+    void zoom_data();
+    void zoom();
     void filemissingandsave();
     void savefailurekeepsfile();
     void fifoisnosettingsfile();
@@ -183,6 +185,36 @@ void TestSettings::wrongtypes()
     // A switch that is not a boolean is not written back either.
     if (!show)
         QVERIFY(!settings.serialize().contains("showWallMenuString"));
+}
+
+void TestSettings::zoom_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("zoom"); // 0: none
+
+    QTest::newRow("absent") << QByteArray("windowSize: {width: 10, height: 20}\n") << 0;
+    QTest::newRow("a percentage") << QByteArray("zoom: 150\n") << 150;
+    QTest::newRow("zero") << QByteArray("zoom: 0\n") << 0;
+    QTest::newRow("negative") << QByteArray("zoom: -50\n") << 0;
+    QTest::newRow("quoted") << QByteArray("zoom: '150'\n") << 0;
+    QTest::newRow("fraction") << QByteArray("zoom: 1.5\n") << 0;
+    QTest::newRow("a mapping") << QByteArray("zoom: {x: 1}\n") << 0;
+}
+
+// The zoom is kept as a plain number and read back; anything else is absent.
+void TestSettings::zoom()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, zoom);
+    Settings settings;
+    settings.parse(text);
+    QCOMPARE(settings.zoom().value_or(0), zoom);
+
+    settings.setzoom(75);
+    QVERIFY(settings.serialize().contains("zoom: 75\n"));
+    Settings again;
+    again.parse(settings.serialize());
+    QCOMPARE(again.zoom().value_or(0), 75);
 }
 
 void TestSettings::customcolorreadsintegerslots()
