@@ -1,16 +1,20 @@
 #include "documentcommands.h"
 
+#include "autosave.h"
 #include "filename.h"
 #include "karveloasksavedialog.h"
-#include "mainframe.h"
-#include "mainwindow.h"
 #include "mapengine.h"
-#include "mapframe.h"
+#include "recoveryfile.h"
+#include "settings.h"
 #include "undomanager.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <memory>
 
@@ -37,13 +41,51 @@ QString DocumentCommands::runfiledialog(const FileDialogRequest &request)
                                         request.filter, &selected);
 }
 
-DocumentCommands::DocumentCommands(MainWindow *window) : _window(window) {}
+DocumentCommands::DocumentCommands(QWidget *dialogparent, QObject *parent)
+    : QObject(parent), _dialogparent(dialogparent), _autosave(new AutoSave(this))
+{
+    _autosave->setinterval(config().autosaveseconds());
+    connect(_autosave, &AutoSave::writefailed, this, &DocumentCommands::autosavefailed);
+    connect(undomanager(), &UndoManager::changed, this, &DocumentCommands::historychanged);
+}
+
+QString DocumentCommands::getfilename(const QString &filename)
+{
+    if (filename.isEmpty())
+        return QStringLiteral("無題");
+    // A byte of the name that is not UTF-8 shows as U+FFFD.
+    QString path = FileName::display(filename);
+#ifdef Q_OS_WIN
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+#endif
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    int leadingdots = 0;
+    while (leadingdots < name.size() && name.at(leadingdots) == QLatin1Char('.'))
+        ++leadingdots;
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot >= leadingdots ? name.left(dot) : name;
+}
+
+void DocumentCommands::historychanged()
+{
+    reportclean();
+    _autosave->documentchanged(undomanager()->commited());
+}
+
+void DocumentCommands::reportclean()
+{
+    const bool clean = undomanager()->commited();
+    if (clean == _reportedclean)
+        return;
+    _reportedclean = clean;
+    emit cleanchanged(clean);
+}
 
 bool DocumentCommands::confirmdiscarding()
 {
     if (undomanager()->commited())
         return true;
-    KarveloAskSaveDialog dialog(_window, MainWindow::getfilename(currentmap()->filename));
+    KarveloAskSaveDialog dialog(_dialogparent, getfilename(currentmap()->filename));
     switch (dialog.exec()) {
     case QMessageBox::Save:
         // A save that was cancelled or failed keeps the changes: stop.
@@ -67,8 +109,10 @@ void DocumentCommands::new_()
 {
     setcurrentmap(std::make_unique<MapEngine>(20, 20, 1, -1, 0, 19));
     undomanager()->init(currentmap()->savestring());
-    _window->setTitle(QString());
-    repaint();
+    _autosave->discard();
+    reportclean();
+    emit titlechanged(getfilename(QString()));
+    emit mapreplaced();
 }
 
 void DocumentCommands::open_triggered()
@@ -81,6 +125,11 @@ void DocumentCommands::open_triggered()
         open(path);
 }
 
+bool DocumentCommands::openasked(const QString &path)
+{
+    return confirmdiscarding() && open(path);
+}
+
 bool DocumentCommands::open(const QString &path)
 {
     MapEngine &map = *currentmap();
@@ -88,15 +137,18 @@ bool DocumentCommands::open(const QString &path)
     // A failed load leaves the map, its file name and its history untouched.
     if (!map.load(path, &error)) {
         QMessageBox::warning(
-            _window, QStringLiteral("開く"),
+            _dialogparent, QStringLiteral("開く"),
             QStringLiteral("%1 を開けませんでした。\n%2").arg(FileName::display(path), error));
         return false;
     }
     // The history starts from the text as this program writes it, not the
     // file's bytes.
     undomanager()->init(map.savestring());
-    _window->setTitle(map.filename);
-    repaint();
+    _autosave->discard();
+    reportclean();
+    emit titlechanged(getfilename(map.filename));
+    emit mapreplaced();
+    emit fileused(map.filename);
     return true;
 }
 
@@ -121,17 +173,46 @@ bool DocumentCommands::saveas_triggered()
 bool DocumentCommands::save(const QString &path)
 {
     MapEngine &map = *currentmap();
+    if (!confirmoverwrite(map, path))
+        return false;
     QString error;
     if (!map.save(path, &error)) {
         QMessageBox::warning(
-            _window, QStringLiteral("保存"),
+            _dialogparent, QStringLiteral("保存"),
             QStringLiteral("%1 を保存できませんでした。\n%2").arg(FileName::display(path), error));
         return false;
     }
     // commit emits nothing: Undo and Redo keep their states.
     undomanager()->commit();
-    _window->setTitle(map.filename);
+    _autosave->discard();
+    reportclean();
+    emit titlechanged(getfilename(map.filename));
+    emit fileused(map.filename);
     return true;
+}
+
+bool DocumentCommands::confirmoverwrite(const MapEngine &map, const QString &path)
+{
+    // Only the map's own file is checked: another file chosen in Save As was
+    // never read here, and the file dialog has asked about it already.
+    if (map.filename.isEmpty() ||
+        QFileInfo(path).absoluteFilePath() != QFileInfo(map.filename).absoluteFilePath() ||
+        !map.filestamp.changed(path))
+        return true;
+    const QString modified =
+        QLocale().toString(QFileInfo(path).lastModified(), QLocale::ShortFormat);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("保存"),
+                    QStringLiteral("%1 は、読み込んだ後か前に保存した後に、ほかのプログラムで"
+                                   "書き換えられています (更新日時 %2)。\n"
+                                   "上書きすると、その変更は失われます。上書きしますか?")
+                        .arg(QDir::toNativeSeparators(path), modified),
+                    QMessageBox::NoButton, _dialogparent);
+    QPushButton *overwrite = box.addButton(QStringLiteral("上書きする"), QMessageBox::AcceptRole);
+    QPushButton *cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == overwrite;
 }
 
 void DocumentCommands::undo_triggered()
@@ -143,10 +224,10 @@ void DocumentCommands::undo_triggered()
     if (!currentmap()->loadfromstring(undomanager()->undo(), &error)) {
         // The map is as it was; the history goes back to where it was too.
         undomanager()->redo();
-        QMessageBox::warning(_window, QStringLiteral("元に戻す"),
+        QMessageBox::warning(_dialogparent, QStringLiteral("元に戻す"),
                              QStringLiteral("元に戻せませんでした。\n%1").arg(error));
     }
-    repaint();
+    emit mapreplaced();
 }
 
 void DocumentCommands::redo_triggered()
@@ -156,10 +237,10 @@ void DocumentCommands::redo_triggered()
     QString error;
     if (!currentmap()->loadfromstring(undomanager()->redo(), &error)) {
         undomanager()->undo();
-        QMessageBox::warning(_window, QStringLiteral("やり直し"),
+        QMessageBox::warning(_dialogparent, QStringLiteral("やり直し"),
                              QStringLiteral("やり直せませんでした。\n%1").arg(error));
     }
-    repaint();
+    emit mapreplaced();
 }
 
 QString DocumentCommands::startdirectory() const
@@ -187,13 +268,118 @@ QString DocumentCommands::askfile(bool save) const
     return filedialog ? filedialog(request) : runfiledialog(request);
 }
 
-void DocumentCommands::repaint()
+void DocumentCommands::closing()
 {
-    // During start-up the panel does not exist yet; the canvas takes its
-    // first size from the map when it is made.
-    if (!_window->mainframe)
-        return;
-    MapFrame *canvas = _window->mainframe->mapframe;
-    canvas->updatesize();
-    canvas->repaint();
+    _autosave->discard(true);
+}
+
+void DocumentCommands::autosavefailed(const QString &message)
+{
+    // Not modal: the warning must not stop the edit under way.
+    auto *box =
+        new QMessageBox(QMessageBox::Warning, QStringLiteral("自動保存"),
+                        QStringLiteral("復元用のコピーを保存できません。編集は続けられますが、"
+                                       "異常終了したときには変更を復元できません。\n%1")
+                            .arg(message),
+                        QMessageBox::Ok, _dialogparent);
+    box->setObjectName(QStringLiteral("autosavewarning"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
+void DocumentCommands::offerrecovery()
+{
+    const QDir dir(AutoSave::directory());
+    const QString own = QFileInfo(_autosave->path()).fileName();
+    const QFileInfoList copies =
+        dir.entryInfoList({QLatin1Char('*') + RecoveryFile::suffix}, QDir::Files, QDir::Time);
+    for (const QFileInfo &copy : copies) {
+        if (copy.fileName() == own)
+            continue;
+        RecoveryFile::Info info;
+        QString text;
+        QString error;
+        if (!RecoveryFile::read(copy.filePath(), &info, &text, &error)) {
+            setaside(copy.filePath(), error);
+            continue;
+        }
+        // Another editor running now keeps its own copy.
+        if (RecoveryFile::running(info))
+            continue;
+        // Read before asking, so that only a copy that can be restored is offered.
+        auto map = std::make_unique<MapEngine>(1, 1, 1, 1, 0, 0);
+        if (!map->loadfromstring(text, &error)) {
+            setaside(copy.filePath(), error);
+            continue;
+        }
+        switch (askrestore(info)) {
+        case QMessageBox::Yes:
+            map->filename = info.mapfile;
+            map->filestamp = info.stamp;
+            restore(std::move(map), copy.filePath());
+            return;
+        case QMessageBox::Discard:
+            QFile::remove(copy.filePath());
+            break;
+        default:
+            // Closed without an answer: the copy stays for the next start.
+            break;
+        }
+    }
+}
+
+int DocumentCommands::askrestore(const RecoveryFile::Info &info)
+{
+    const QString map = info.mapfile.isEmpty()
+                            ? getfilename(QString())
+                            : QStringLiteral("%1 (%2)").arg(getfilename(info.mapfile),
+                                                            QDir::toNativeSeparators(info.mapfile));
+    QMessageBox box(QMessageBox::Question, QStringLiteral("復元"),
+                    QStringLiteral("保存されていない変更が残っています。\n"
+                                   "地図: %1\n書き込まれた日時: %2\n"
+                                   "復元しますか?")
+                        .arg(map, QLocale().toString(info.written, QLocale::LongFormat)),
+                    QMessageBox::NoButton, _dialogparent);
+    QPushButton *restorebutton = box.addButton(QStringLiteral("復元する"), QMessageBox::AcceptRole);
+    QPushButton *discardbutton =
+        box.addButton(QStringLiteral("破棄する"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(restorebutton);
+    box.exec();
+    if (box.clickedButton() == restorebutton)
+        return QMessageBox::Yes;
+    if (box.clickedButton() == discardbutton)
+        return QMessageBox::Discard;
+    return QMessageBox::NoButton;
+}
+
+void DocumentCommands::restore(std::unique_ptr<MapEngine> map, const QString &copy)
+{
+    setcurrentmap(std::move(map));
+    undomanager()->init(currentmap()->savestring());
+    // The copy becomes this editor's own until the next write replaces it:
+    // a crash before then still leaves it to be offered.
+    _autosave->waitfordone();
+    QFile::remove(_autosave->path());
+    QFile::rename(copy, _autosave->path());
+    // Unsaved changes of the map's file: Save writes there, closing asks.
+    undomanager()->uncommit();
+    emit titlechanged(getfilename(currentmap()->filename));
+    emit mapreplaced();
+}
+
+void DocumentCommands::setaside(const QString &path, const QString &reason)
+{
+    // Never deleted: a damaged copy may still hold what someone needs.
+    QString aside = path + RecoveryFile::unreadablesuffix;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = path + QStringLiteral(".%1").arg(n) + RecoveryFile::unreadablesuffix;
+    const bool moved = QFile::rename(path, aside);
+    QMessageBox::warning(
+        _dialogparent, QStringLiteral("復元"),
+        QStringLiteral("復元用のコピー %1 を読めません: %2\n%3")
+            .arg(QDir::toNativeSeparators(path), reason,
+                 moved
+                     ? QStringLiteral("%1 として残しました。").arg(QDir::toNativeSeparators(aside))
+                     : QStringLiteral("そのまま残しました。")));
 }

@@ -1,19 +1,27 @@
 #pragma once
 
+#include "recoveryfile.h"
+
+#include <QObject>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
-class MainWindow;
+class AutoSave;
+class MapEngine;
 class QWidget;
 
 // New, Open, Save, Save As, Undo and Redo of the one open document, and the
 // unsaved-changes prompt that guards New, Open and closing. They work on the
-// current map (which holds the file name), the undo history (whose clean flag
-// is the only record of unsaved changes) and the window's title and canvas.
-// Commands the user can refuse return true when they went through.
-class DocumentCommands
+// current map (which holds the file name) and the undo history (whose clean
+// flag is the only record of unsaved changes). They know no window: they
+// report the document's display name, its clean state and a replaced map by
+// signals, and the window shows them. Commands the user can refuse return
+// true when they went through.
+class DocumentCommands : public QObject
 {
+    Q_OBJECT
 public:
     // The arguments of QFileDialog::getOpenFileName (save false) or
     // getSaveFileName (save true).
@@ -46,7 +54,12 @@ public:
     // with one is kept as typed.
     static QString withdefaultsuffix(const QString &path);
 
-    explicit DocumentCommands(MainWindow *window);
+    // dialogparent: the window the prompts and messages belong to.
+    explicit DocumentCommands(QWidget *dialogparent, QObject *parent = nullptr);
+
+    // Display name of a map file: the last path component without its last
+    // extension (leading dots start no extension); "無題" when there is none.
+    static QString getfilename(const QString &filename);
 
     // True when the history is clean or the user saved or discarded the changes.
     bool confirmdiscarding();
@@ -54,22 +67,61 @@ public:
     // A new 20 x 20 map without a file and a fresh history; no prompt.
     void new_();
     void open_triggered();
+    // Opens the map at path after the unsaved-changes prompt (recent files,
+    // a file dropped on the window); false when the prompt or the load stopped it.
+    bool openasked(const QString &path);
     // Loads the map file at path into the current map. A file that cannot be
     // read or is no map document is reported and changes nothing (false).
     bool open(const QString &path);
     bool save_triggered();
     bool saveas_triggered();
     // Writes the document to path and marks it clean; a failed write is
-    // reported and leaves the document, its file name and the file as they were.
+    // reported and leaves the document, its file name and the file as they
+    // were. Over the map's own file changed by someone else, asks first.
     bool save(const QString &path);
     void undo_triggered();
     void redo_triggered();
 
+    // The program closes: the recovery copy goes, after any write under way.
+    void closing();
+    // At start-up: offers each recovery copy left by an editor that no longer
+    // runs, newest first, until one is restored. A copy that cannot be read
+    // is reported and set aside under another name.
+    void offerrecovery();
+    AutoSave *autosave() const { return _autosave; }
+
+signals:
+    // The document's display name changed (New, Open, a save under a name).
+    void titlechanged(const QString &displayname);
+    // The history became clean (a save, New, Open) or not (an edit, Undo, Redo).
+    void cleanchanged(bool clean);
+    // A map file was opened or written: the recent files take it.
+    void fileused(const QString &path);
+    // The current map was replaced or reloaded: the canvas must take its size
+    // and repaint.
+    void mapreplaced();
+
 private:
+    // Before a save over the map's own file: when the file holds something
+    // else than this editor read or wrote last, asks whether to overwrite it.
+    bool confirmoverwrite(const MapEngine &map, const QString &path);
+    void historychanged();
+    void reportclean();
     // The directory of the current file; empty for a map without one.
     QString startdirectory() const;
     QString askfile(bool save) const;
-    void repaint();
 
-    MainWindow *_window;
+    QWidget *_dialogparent;
+    // The "復元" question: QMessageBox::Yes to restore, Discard, or NoButton
+    // when the box was closed without an answer.
+    int askrestore(const RecoveryFile::Info &info);
+    // Makes map, read from the recovery copy at copy, the current document.
+    void restore(std::unique_ptr<MapEngine> map, const QString &copy);
+    void setaside(const QString &path, const QString &reason);
+    void autosavefailed(const QString &message);
+
+    AutoSave *_autosave;
+    // The clean state last reported; the history's commit emits nothing, so
+    // it is compared after every command and every change of the history.
+    bool _reportedclean = true;
 };

@@ -47,7 +47,7 @@ QString librarynames()
 
 QUrl helppageurl()
 {
-    return QUrl::fromLocalFile(basedir() + QStringLiteral("/help/index.html"));
+    return QUrl::fromLocalFile(datadir() + QStringLiteral("/help/index.html"));
 }
 
 void openhelppage(QWidget *parent)

@@ -7,14 +7,23 @@
 #include "settings.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStringList>
 
 namespace {
 
-// Reads the settings from the program directory; a missing or unusable file
-// gives empty settings.
+// Reads the settings from beside the program, or from the user's
+// configuration folder when the program's folder cannot be written; a
+// missing or unusable file gives empty settings.
 void loadconfig()
 {
-    configfilename() = basedir() + QStringLiteral("/Karvelo.config");
+    const QString userdir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    configfilename() = settingspath(basedir(), userdir);
+    // The folder must exist for the settings to be written when the program closes.
+    if (QFileInfo(configfilename()).path() == userdir)
+        QDir().mkpath(userdir);
     config().load(configfilename());
 }
 
@@ -23,6 +32,8 @@ void loadconfig()
 int main(int argc, char *argv[])
 {
     setbasedirargv0(argc > 0 ? argv[0] : nullptr);
+    // Names the user's folders (data, configuration); set before anything asks for them.
+    QCoreApplication::setApplicationName(QStringLiteral("karvelo"));
     loadconfig();
     QApplication app(argc, argv);
     installqttranslation(&app);
@@ -37,5 +48,6 @@ int main(int argc, char *argv[])
     // without mouse tracking.
     app.installEventFilter(window.mainframe->mapframe);
     window.show();
+    window.offerrecovery();
     return app.exec();
 }

@@ -14,6 +14,12 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -46,6 +52,14 @@ MainWindow::MainWindow(const QString &mapfile)
     setmapimages(std::make_unique<MapImages>(config().showwallmenustring()));
     setmenu();
     connect(undomanager(), &UndoManager::changed, this, &MainWindow::updateundostate);
+    // The title holds the modified marker's place before the first report.
+    showdisplayname(getfilename(QString()));
+    _document = new DocumentCommands(this, this);
+    connect(_document, &DocumentCommands::titlechanged, this, &MainWindow::showdisplayname);
+    connect(_document, &DocumentCommands::cleanchanged, this, &MainWindow::showclean);
+    connect(_document, &DocumentCommands::mapreplaced, this, &MainWindow::repaintmap);
+    connect(_document, &DocumentCommands::fileused, this, &MainWindow::addrecentfile);
+    setAcceptDrops(true);
     new_();
     if (!mapfile.isEmpty())
         open(mapfile);
@@ -91,6 +105,10 @@ void MainWindow::setmenu()
               QKeySequence::New);
     addaction(file, "openact", QStringLiteral("開く(&O)..."), &MainWindow::open_triggered,
               QKeySequence::Open);
+    recentmenu = file->addMenu(QStringLiteral("最近使ったファイル(&R)"));
+    recentmenu->setObjectName(QStringLiteral("recentmenu"));
+    connect(recentmenu, &QMenu::aboutToShow, this, &MainWindow::fillrecentmenu);
+    fillrecentmenu();
     addaction(file, "saveact", QStringLiteral("上書き保存(&S)"), &MainWindow::save_triggered,
               QKeySequence::Save);
     addaction(file, "saveasact", QStringLiteral("名前をつけて保存(&A)..."),
@@ -128,55 +146,140 @@ void MainWindow::setmenu()
 
 void MainWindow::setTitle(const QString &filename)
 {
-    setWindowTitle(getfilename(FileName::display(filename)) + QStringLiteral(" - Karvelo"));
+    showdisplayname(getfilename(filename));
 }
 
 QString MainWindow::getfilename(const QString &filename)
 {
-    if (filename.isEmpty())
-        return QStringLiteral("無題");
-    QString path = filename;
-#ifdef Q_OS_WIN
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-#endif
-    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    int leadingdots = 0;
-    while (leadingdots < name.size() && name.at(leadingdots) == QLatin1Char('.'))
-        ++leadingdots;
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot >= leadingdots ? name.left(dot) : name;
+    return DocumentCommands::getfilename(filename);
+}
+
+void MainWindow::showdisplayname(const QString &displayname)
+{
+    // Qt shows "[*]" as "*" while the window is modified and drops it
+    // otherwise; a name that holds the placeholder itself doubles it.
+    QString name = displayname;
+    name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(name + QStringLiteral("[*] - Karvelo"));
+}
+
+void MainWindow::showclean(bool clean)
+{
+    setWindowModified(!clean);
+}
+
+void MainWindow::repaintmap()
+{
+    if (!mainframe)
+        return;
+    canvas()->updatesize();
+    canvas()->repaint();
 }
 
 void MainWindow::new_()
 {
-    _document.new_();
+    _document->new_();
 }
 
 bool MainWindow::open(const QString &path)
 {
-    return _document.open(path);
+    return _document->open(path);
 }
 
 bool MainWindow::save(const QString &path)
 {
-    return _document.save(path);
+    return _document->save(path);
 }
 
 bool MainWindow::confirmdiscarding()
 {
-    return _document.confirmdiscarding();
+    return _document->confirmdiscarding();
 }
 
 bool MainWindow::exit()
 {
     if (!confirmdiscarding())
         return false;
+    // Saved or discarded: nothing is left to recover.
+    _document->closing();
     config().setwindowsize(size());
     // The program ends all the same; the settings of this run are lost.
     QString error;
     if (!config().save(configfilename(), &error))
         qWarning("%s", qUtf8Printable(error));
     return true;
+}
+
+void MainWindow::fillrecentmenu()
+{
+    recentmenu->clear();
+    const QStringList paths = config().recentfiles();
+    for (int i = 0; i < paths.size(); ++i) {
+        const QString path = paths.at(i);
+        QString shown = QDir::toNativeSeparators(path);
+        shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        const QString number = i < 9 ? QStringLiteral("&%1").arg(i + 1) : QStringLiteral("1&0");
+        QAction *action = recentmenu->addAction(number + QLatin1Char(' ') + shown);
+        // A map that is gone stays listed, greyed, until the list is cleared.
+        action->setEnabled(QFileInfo(path).isFile());
+        connect(action, &QAction::triggered, this, [this, path] { _document->openasked(path); });
+    }
+    if (!paths.isEmpty())
+        recentmenu->addSeparator();
+    QAction *clear = recentmenu->addAction(QStringLiteral("履歴を消去"));
+    clear->setObjectName(QStringLiteral("clearrecentact"));
+    clear->setEnabled(!paths.isEmpty());
+    connect(clear, &QAction::triggered, this, &MainWindow::clearrecentfiles_triggered);
+}
+
+void MainWindow::addrecentfile(const QString &path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    QStringList paths = config().recentfiles();
+    paths.removeAll(absolute);
+    paths.prepend(absolute);
+    config().setrecentfiles(paths.mid(0, maxrecentfiles));
+    fillrecentmenu();
+}
+
+void MainWindow::clearrecentfiles_triggered()
+{
+    config().setrecentfiles({});
+    fillrecentmenu();
+}
+
+QString MainWindow::droppedmap(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return QString();
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile() &&
+            url.toLocalFile().endsWith(QStringLiteral(".karvelo"), Qt::CaseInsensitive))
+            return url.toLocalFile();
+    return QString();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!droppedmap(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    const QString path = droppedmap(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // The prompt runs after the drop has finished: the program the file came
+    // from is not kept waiting while the user answers.
+    QMetaObject::invokeMethod(
+        this, [this, path] { _document->openasked(path); }, Qt::QueuedConnection);
+}
+
+void MainWindow::offerrecovery()
+{
+    _document->offerrecovery();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -203,32 +306,32 @@ void MainWindow::togglewallmenustring_triggered()
 
 bool MainWindow::new_triggered()
 {
-    return _document.new_triggered();
+    return _document->new_triggered();
 }
 
 void MainWindow::open_triggered()
 {
-    _document.open_triggered();
+    _document->open_triggered();
 }
 
 bool MainWindow::save_triggered()
 {
-    return _document.save_triggered();
+    return _document->save_triggered();
 }
 
 bool MainWindow::saveas_triggered()
 {
-    return _document.saveas_triggered();
+    return _document->saveas_triggered();
 }
 
 void MainWindow::undo_triggered()
 {
-    _document.undo_triggered();
+    _document->undo_triggered();
 }
 
 void MainWindow::redo_triggered()
 {
-    _document.redo_triggered();
+    _document->redo_triggered();
 }
 
 MapFrame *MainWindow::canvas() const

@@ -10,6 +10,9 @@ class MainFrame;
 class MapFrame;
 class QAction;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
+class QMimeData;
 class QMenu;
 class QStatusBar;
 
@@ -22,10 +25,10 @@ public:
     // mapfile: a map document to open at start-up; none when empty.
     explicit MainWindow(const QString &mapfile = QString());
 
-    // Window title for a map file: its display name and " - Karvelo".
+    // Window title for a map file: its display name and " - Karvelo", with
+    // the modified marker after the name while there are unsaved changes.
     void setTitle(const QString &filename);
-    // Display name of a map file: the last path component without its last
-    // extension (leading dots start no extension); "無題" when there is none.
+    // Display name of a map file (see DocumentCommands::getfilename).
     static QString getfilename(const QString &filename);
 
     // Makes a new 20 x 20 map and starts its history; no prompt.
@@ -39,6 +42,10 @@ public:
     bool confirmdiscarding();
     // True when the program may end; the settings are written then.
     bool exit();
+    // Offers the recovery copies left by editors that crashed; once the
+    // window is shown at start-up.
+    void offerrecovery();
+    DocumentCommands *document() const { return _document; }
 
     QAction *undoact = nullptr;
     QAction *redoact = nullptr;
@@ -60,16 +67,37 @@ public slots:
     void project_triggered();
     void about_triggered();
     void updateundostate(bool canundo, bool canredo);
+    // The document's display name and clean state, as the commands report them.
+    void showdisplayname(const QString &displayname);
+    void showclean(bool clean);
+    // Puts path first in the recent files (at most maxrecentfiles, absolute
+    // paths, each once).
+    void addrecentfile(const QString &path);
+    void clearrecentfiles_triggered();
+    // Resizes and repaints the canvas for a replaced map; nothing during
+    // start-up, before the panel exists.
+    void repaintmap();
+
+public:
+    static constexpr int maxrecentfiles = 10;
+    // The menu of recent files, rebuilt from the settings each time it opens.
+    QMenu *recentmenu = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // A .karvelo file dropped on the window is opened, after the prompt.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void setmenu();
+    void fillrecentmenu();
+    // The first local .karvelo file among the dropped URLs; empty when none.
+    static QString droppedmap(const QMimeData *data);
     MapFrame *canvas() const;
     template <typename Slot>
     QAction *addaction(QMenu *menu, const char *name, const QString &text, Slot slot,
                        QKeySequence::StandardKey key = QKeySequence::UnknownKey);
 
-    DocumentCommands _document{this};
+    DocumentCommands *_document = nullptr;
 };

@@ -64,3 +64,28 @@ QString basedir()
     }();
     return dir;
 }
+
+QString datadirfor(const QString &programdir)
+{
+    if (QFileInfo(programdir + QStringLiteral("/images")).isDir())
+        return programdir;
+    const QString shared = QDir::cleanPath(programdir + QStringLiteral("/../share/karvelo"));
+    if (QFileInfo(shared).isDir())
+        return shared;
+    return programdir;
+}
+
+QString datadir()
+{
+    static const QString dir = datadirfor(basedir());
+    return dir;
+}
+
+QString settingspath(const QString &programdir, const QString &userconfigdir)
+{
+    const QString beside = programdir + QStringLiteral("/Karvelo.config");
+    const QFileInfo file(beside);
+    if (file.exists() ? file.isWritable() : QFileInfo(programdir).isWritable())
+        return beside;
+    return userconfigdir + QStringLiteral("/Karvelo.config");
+}

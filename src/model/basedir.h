@@ -16,3 +16,16 @@ void setbasedirargv0(const char *argv0);
 // bare program name gives workingdir itself); symbolic links are resolved
 // when the path exists.
 QString basedirfromargv0(const QString &argv0, const QString &workingdir);
+
+// Directory holding the program's data (images/, help/): the program
+// directory when they lie beside the program (the build tree, a portable
+// folder), otherwise ../share/karvelo relative to it (an installed program).
+QString datadir();
+// The same choice for a given program directory.
+QString datadirfor(const QString &programdir);
+
+// Where the settings file is read and written: beside the program when a
+// settings file there exists and can be written, or when there is none and
+// the program's folder can be written (portable use); otherwise in the
+// user's configuration folder userconfigdir (an install under /usr).
+QString settingspath(const QString &programdir, const QString &userconfigdir);

@@ -345,9 +345,11 @@ bool MapEngine::loadfromstring(const QString &st, QString *error)
 
 bool MapEngine::save(const QString &path, QString *error)
 {
-    if (!SafeFileWriter::write(path, savestring().toUtf8(), error))
+    const QByteArray bytes = savestring().toUtf8();
+    if (!SafeFileWriter::write(path, bytes, error))
         return false;
     filename = path;
+    filestamp = FileStamp::of(path, bytes);
     return true;
 }
 
@@ -364,6 +366,7 @@ bool MapEngine::load(const QString &path, QString *error)
     if (!MapReader::loadfromfile(bytes, *this, error))
         return false;
     filename = path;
+    filestamp = FileStamp::of(path, bytes);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filestamp.h"
 #include "note.h"
 
 #include <QChar>
@@ -50,6 +51,8 @@ public:
 
     // Path of the file last loaded or saved; null for a map that has none.
     QString filename;
+    // What that file held when it was loaded or saved; invalid without a file.
+    FileStamp filestamp;
 
     // --- Edge grid: (width + 1) x (height + 1) entries.
     void initdata();

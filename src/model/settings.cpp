@@ -222,6 +222,36 @@ void Settings::setcustomcolor(const QMap<int, QString> &colors)
     _root->set(customcolorkey, mapping);
 }
 
+int Settings::autosaveseconds() const
+{
+    const auto node = _root->get(QStringLiteral("autosaveSeconds"));
+    if (!isscalarof(node, YamlResolver::inttag))
+        return 60;
+    const auto value = YamlResolver::toint(node->value);
+    return value && *value >= 0 && *value <= 24 * 60 * 60 ? int(*value) : 60;
+}
+
+QStringList Settings::recentfiles() const
+{
+    QStringList paths;
+    const auto list = _root->get(QStringLiteral("recentFiles"));
+    if (!list || !list->issequence())
+        return paths;
+    for (const auto &item : list->items)
+        if (isscalarof(item, YamlResolver::strtag) && !item->value.isEmpty())
+            paths << item->value;
+    return paths;
+}
+
+void Settings::setrecentfiles(const QStringList &paths)
+{
+    auto list = YamlNode::sequence();
+    for (const QString &path : paths)
+        // Quoted: a path such as "true" or "123" stays a text.
+        list->items.append(YamlNode::scalar(path, YamlNode::Style::SingleQuoted));
+    _root->set(QStringLiteral("recentFiles"), list);
+}
+
 QString Settings::text(const QString &key, const QString &fallback) const
 {
     const auto node = _root->get(key);

@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -45,6 +46,13 @@ public:
     QMap<int, QString> customcolor() const;
     bool hascustomcolor() const;
     void setcustomcolor(const QMap<int, QString> &colors);
+    // autosaveSeconds: seconds between writes of the recovery copy, 0 for
+    // none; 60 when absent or not a whole number from 0 to a day.
+    int autosaveseconds() const;
+    // recentFiles: absolute paths of the maps opened or saved last, newest
+    // first; entries that are not texts are left out.
+    QStringList recentfiles() const;
+    void setrecentfiles(const QStringList &paths);
     // A text setting (projectUrl, releaseFeedUrl); fallback when absent or
     // not a text.
     QString text(const QString &key, const QString &fallback) const;

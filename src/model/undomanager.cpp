@@ -255,6 +255,12 @@ void UndoManager::commit()
     _commited = true;
 }
 
+void UndoManager::uncommit()
+{
+    _commited = false;
+    emit changed(canundo(), canredo());
+}
+
 qint64 UndoManager::bytesheld() const
 {
     QSet<const Piece *> counted;

@@ -45,6 +45,12 @@ public:
     QString redo();
     // Marks the history clean; emits nothing.
     void commit();
+    // Marks the history not clean and emits changed: the current snapshot
+    // holds changes no file has (a restored recovery copy).
+    void uncommit();
+    // The current snapshot, whole; shares its data, so taking it costs nothing.
+    // While changed is being emitted by undo or redo it is still the old one.
+    QString current() const { return _current; }
 
     bool canundo() const { return _index > 1; }
     bool canredo() const { return _undocount > 0; }

@@ -46,7 +46,7 @@ std::unique_ptr<MapImages> &holder()
 } // namespace
 
 MapImages::MapImages(bool show_wall_menu_string)
-    : MapImages(show_wall_menu_string, basedir() + QStringLiteral("/images"))
+    : MapImages(show_wall_menu_string, datadir() + QStringLiteral("/images"))
 {
 }
 

@@ -3,6 +3,7 @@
 #include "karveloasksavedialog.h"
 #include "mainframe.h"
 #include "mainwindow.h"
+#include "windowtitle.h"
 #include "mapengine.h"
 #include "mapframe.h"
 #include "modaldriver.h"
@@ -126,9 +127,9 @@ struct DocumentState
     }
 };
 
-DocumentState documentstate(const MainWindow &window)
+DocumentState documentstate(MainWindow &window)
 {
-    return {currentmap()->savestring(), currentmap()->filename,   window.windowTitle(),
+    return {currentmap()->savestring(), currentmap()->filename,   showntitle(&window),
             undomanager()->commited(),  undomanager()->canundo(), undomanager()->canredo()};
 }
 
@@ -168,6 +169,10 @@ private slots:
     void saveasaddstheextension();
     void savedialogaddstheextension();
     void undoredobacktothesavedtextisstillchanged();
+    void titlemarksunsavedchanges();
+    void changedondisk_data();
+    void changedondisk();
+    void titlekeepsaplaceholderinthename();
     void undoredoenabledonlywhentheycanact();
     void filedialogsstartinthefilesdirectory_data();
     void filedialogsstartinthefilesdirectory();
@@ -299,7 +304,7 @@ void TestDocumentCommands::newonacleanhistoryasksnothing()
     QCOMPARE(currentmap()->width(), 20);
     QCOMPARE(currentmap()->height(), 20);
     QVERIFY(currentmap()->filename.isEmpty());
-    QCOMPARE(window->windowTitle(), QStringLiteral("無題 - Karvelo"));
+    QCOMPARE(showntitle(window.get()), QStringLiteral("無題 - Karvelo"));
     QVERIFY(undomanager()->commited());
     QVERIFY(!window->undoact->isEnabled());
     QVERIFY(!window->redoact->isEnabled());
@@ -352,7 +357,7 @@ void TestDocumentCommands::promptanswers()
         return;
     }
     QVERIFY(currentmap() != old);
-    QCOMPARE(window->windowTitle(), QStringLiteral("無題 - Karvelo"));
+    QCOMPARE(showntitle(window.get()), QStringLiteral("無題 - Karvelo"));
     QVERIFY(undomanager()->commited());
     QVERIFY(!window->undoact->isEnabled());
     if (!saveas.isEmpty())
@@ -398,7 +403,7 @@ void TestDocumentCommands::openstartsafreshhistory()
     QVERIFY(expected.load(file));
     QCOMPARE(currentmap()->savestring(), expected.savestring());
     QCOMPARE(currentmap()->filename, file);
-    QCOMPARE(window->windowTitle(), QStringLiteral("b1.old - Karvelo"));
+    QCOMPARE(showntitle(window.get()), QStringLiteral("b1.old - Karvelo"));
     QVERIFY(undomanager()->commited());
     QVERIFY(!window->undoact->isEnabled());
     QVERIFY(!window->redoact->isEnabled());
@@ -435,7 +440,7 @@ void TestDocumentCommands::savewithafilewriteswithoutadialog()
     QVERIFY(undomanager()->commited());
     QVERIFY(window->undoact->isEnabled());
     QVERIFY(window->redoact->isEnabled());
-    QCOMPARE(window->windowTitle(), QStringLiteral("example - Karvelo"));
+    QCOMPARE(showntitle(window.get()), QStringLiteral("example - Karvelo"));
 }
 
 void TestDocumentCommands::saveasretitlesandlatersavesgothere()
@@ -452,7 +457,7 @@ void TestDocumentCommands::saveasretitlesandlatersavesgothere()
     QVERIFY(window->saveas_triggered());
     QCOMPARE(_filerequests.size(), 1);
     QVERIFY(_filerequests.first().save);
-    QCOMPARE(window->windowTitle(), QStringLiteral("地下 二階 - Karvelo"));
+    QCOMPARE(showntitle(window.get()), QStringLiteral("地下 二階 - Karvelo"));
     QCOMPARE(currentmap()->filename, second);
     QCOMPARE(QString::fromUtf8(readfile(second)), currentmap()->savestring());
     QVERIFY(!QFile::exists(second + QStringLiteral(".karvelo")));
@@ -482,9 +487,10 @@ void TestDocumentCommands::undoredobacktothesavedtextisstillchanged()
     window->redo_triggered();
     QCOMPARE(currentmap()->savestring(), saved);
     QVERIFY(!undomanager()->commited());
-    // Undo and Redo keep the file and the title.
+    // Undo and Redo keep the file and the name in the title, which marks
+    // the changes.
     QCOMPARE(currentmap()->filename, file);
-    QCOMPARE(window->windowTitle(), QStringLiteral("example - Karvelo"));
+    QCOMPARE(showntitle(window.get()), QStringLiteral("example* - Karvelo"));
 
     // Closing asks; Cancel keeps the window and writes no settings.
     Shown prompt;
@@ -493,6 +499,159 @@ void TestDocumentCommands::undoredobacktothesavedtextisstillchanged()
     QCOMPARE(prompt.count, 1);
     QCOMPARE(prompt.text, QStringLiteral("example への変更を保存しますか?"));
     QVERIFY(!QFile::exists(configfilename()));
+}
+
+// The title as the window manager shows it, through a whole session: the
+// marker follows the clean flag, also where the history's commit emits nothing.
+void TestDocumentCommands::titlemarksunsavedchanges()
+{
+    const auto window = makewindow();
+    const auto title = [&] { return showntitle(window.get()); };
+    QCOMPARE(title(), QStringLiteral("無題 - Karvelo"));
+    edit();
+    QCOMPARE(title(), QStringLiteral("無題* - Karvelo"));
+
+    const QString file = path(QStringLiteral("b1f.karvelo"));
+    _fileanswers << file;
+    QVERIFY(window->saveas_triggered());
+    QCOMPARE(title(), QStringLiteral("b1f - Karvelo"));
+    edit();
+    QCOMPARE(title(), QStringLiteral("b1f* - Karvelo"));
+    QVERIFY(window->save_triggered());
+    QCOMPARE(title(), QStringLiteral("b1f - Karvelo"));
+    window->undo_triggered();
+    QCOMPARE(title(), QStringLiteral("b1f* - Karvelo"));
+
+    // New and Open start clean again, after the prompt.
+    Shown prompt;
+    answerprompt(QStringLiteral("discard"), &prompt);
+    QVERIFY(window->new_triggered());
+    QCOMPARE(title(), QStringLiteral("無題 - Karvelo"));
+    edit();
+    QVERIFY(window->open(file));
+    QCOMPARE(title(), QStringLiteral("b1f - Karvelo"));
+}
+
+void TestDocumentCommands::changedondisk_data()
+{
+    // What happens to the file between this editor's open and its save.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("asks");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("other editor saved, cancel") << "other editor"
+                                                << "cancel" << true << false;
+    QTest::newRow("other editor saved, escape") << "other editor"
+                                                << "escape" << true << false;
+    QTest::newRow("other editor saved, overwrite") << "other editor"
+                                                   << "overwrite" << true << true;
+    QTest::newRow("same size and time, other bytes") << "same size"
+                                                     << "cancel" << true << false;
+    QTest::newRow("touched, same bytes") << "touched" << QString() << false << true;
+    QTest::newRow("vanished") << "vanished" << QString() << false << true;
+    QTest::newRow("unchanged") << "none" << QString() << false << true;
+}
+
+// Two editors on one map: this window and a second editor's document, which
+// loads and saves the same file as the window's commands do.
+void TestDocumentCommands::changedondisk()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, answer);
+    QFETCH(bool, asks);
+    QFETCH(bool, written);
+    const QString file = examplecopy(QStringLiteral("b1f.karvelo"));
+    const auto window = makewindow(file);
+    const QByteArray original = readfile(file);
+
+    QByteArray theirs = original;
+    if (change == QLatin1String("other editor")) {
+        MapEngine other(1, 1, 1, 1, 0, 0);
+        QVERIFY(other.load(file));
+        other.setmark(3, 3, QStringLiteral("他"));
+        QVERIFY(other.save(file));
+        theirs = readfile(file);
+    } else if (change == QLatin1String("same size")) {
+        const QDateTime time = QFileInfo(file).lastModified();
+        theirs = QByteArray(original).replace("size:", "sizf:");
+        QVERIFY(theirs != original);
+        QVERIFY(writefile(file, theirs));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
+    } else if (change == QLatin1String("touched")) {
+        QTest::qSleep(20);
+        QVERIFY(writefile(file, original));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(60),
+                              QFileDevice::FileModificationTime));
+    } else if (change == QLatin1String("vanished")) {
+        QVERIFY(QFile::remove(file));
+    }
+
+    edit();
+    const QString ours = currentmap()->savestring();
+    Shown shown;
+    // Closes any box that should not open; the guard's polling would race
+    // the prompt's handler, so there is one or the other.
+    std::unique_ptr<ModalGuard> guard;
+    if (!asks)
+        guard = std::make_unique<ModalGuard>();
+    else
+        whenmodal<QMessageBox>([&](QMessageBox *box) {
+            ++shown.count;
+            shown.title = box->windowTitle();
+            shown.text = box->text();
+            QMap<QString, QAbstractButton *> buttons;
+            for (QAbstractButton *button : box->buttons())
+                buttons.insert(button->text(), button);
+            QCOMPARE(buttons.keys(),
+                     QStringList({QStringLiteral("キャンセル"), QStringLiteral("上書きする")}));
+            QCOMPARE(box->defaultButton(), buttons.value(QStringLiteral("キャンセル")));
+            if (answer == QLatin1String("escape"))
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                buttons
+                    .value(answer == QLatin1String("overwrite") ? QStringLiteral("上書きする")
+                                                                : QStringLiteral("キャンセル"))
+                    ->click();
+        });
+    const bool saved = window->save_triggered();
+    if (guard)
+        QCOMPARE(guard->opened(), 0);
+    QCOMPARE(shown.count, asks ? 1 : 0);
+    QCOMPARE(saved, written);
+    if (asks) {
+        QCOMPARE(shown.title, QStringLiteral("保存"));
+        QVERIFY2(shown.text.contains(QDir::toNativeSeparators(file)), qPrintable(shown.text));
+    }
+    if (written) {
+        QCOMPARE(QString::fromUtf8(readfile(file)), ours);
+        QVERIFY(undomanager()->commited());
+        // What this editor wrote is the new reference: the next save asks nothing.
+        edit();
+        guard = std::make_unique<ModalGuard>();
+        QVERIFY(window->save_triggered());
+        QCOMPARE(guard->opened(), 0);
+    } else {
+        QCOMPARE(readfile(file), theirs);
+        QVERIFY(!undomanager()->commited());
+        QCOMPARE(showntitle(window.get()), QStringLiteral("b1f* - Karvelo"));
+    }
+}
+
+// Qt reads "[*]" in a title as the marker's place; a file named with it
+// keeps it as it is.
+void TestDocumentCommands::titlekeepsaplaceholderinthename()
+{
+    const QString file = path(QStringLiteral("a[*]b.karvelo"));
+    QVERIFY(QFile::copy(QStringLiteral(KARVELO_TEST_DATA "/maps/example.karvelo"), file));
+    const auto window = makewindow(file);
+    QCOMPARE(showntitle(window.get()), QStringLiteral("a[*]b - Karvelo"));
+    edit();
+    QCOMPARE(showntitle(window.get()), QStringLiteral("a[*]b* - Karvelo"));
 }
 
 void TestDocumentCommands::undoredoenabledonlywhentheycanact()
@@ -678,7 +837,7 @@ void TestDocumentCommands::badfileatstartup()
     MapEngine fresh(20, 20, 1, -1, 0, 19);
     QCOMPARE(currentmap()->savestring(), fresh.savestring());
     QVERIFY(currentmap()->filename.isEmpty());
-    QCOMPARE(window->windowTitle(), QStringLiteral("無題 - Karvelo"));
+    QCOMPARE(showntitle(window.get()), QStringLiteral("無題 - Karvelo"));
     QVERIFY(undomanager()->commited());
     QVERIFY(!window->undoact->isEnabled());
 }

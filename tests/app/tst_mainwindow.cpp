@@ -1,6 +1,7 @@
 #include "colorbox.h"
 #include "mainframe.h"
 #include "mainwindow.h"
+#include "windowtitle.h"
 #include "mapengine.h"
 #include "mapframe.h"
 #include "settings.h"
@@ -134,8 +135,8 @@ void TestMainWindow::menubar()
     QCOMPARE(menus.at(2)->text(), QStringLiteral("ヘルプ(&H)"));
 
     QCOMPARE(menutexts(menus.at(0)->menu()),
-             QStringList({"新規(&N)", "開く(&O)...", "上書き保存(&S)", "名前をつけて保存(&A)...",
-                          "終了(&E)"}));
+             QStringList({"新規(&N)", "開く(&O)...", "最近使ったファイル(&R)", "上書き保存(&S)",
+                          "名前をつけて保存(&A)...", "終了(&E)"}));
     QCOMPARE(menutexts(menus.at(1)->menu()),
              QStringList({"元に戻す(&U)", "やり直し(&R)", "---", "マップのサイズ(&S)",
                           "座標設定(&O)", "壁メニューに文字を表示する(&W)"}));
@@ -149,7 +150,8 @@ void TestMainWindow::menubar()
     QCOMPARE(window->redoact->text(), QStringLiteral("やり直し(&R)"));
     for (const QAction *menu : menus) {
         for (const QAction *action : menu->menu()->actions()) {
-            if (action->isSeparator())
+            // A submenu's own item belongs to its menu.
+            if (action->isSeparator() || action->menu())
                 continue;
             QCOMPARE(action->parent(), window.get());
             QCOMPARE(action->isCheckable(), action->objectName() == "togglewallmenustringact");
@@ -213,7 +215,7 @@ void TestMainWindow::wallmenustringcheck()
 void TestMainWindow::startsuntitledwithanewmap()
 {
     const auto window = makewindow();
-    QCOMPARE(window->windowTitle(), QStringLiteral("無題 - Karvelo"));
+    QCOMPARE(showntitle(window.get()), QStringLiteral("無題 - Karvelo"));
     const MapEngine *map = currentmap();
     QVERIFY(map);
     QCOMPARE(map->width(), 20);
@@ -338,7 +340,7 @@ void TestMainWindow::getfilename()
 
     const auto window = makewindow();
     window->setTitle(filename);
-    QCOMPARE(window->windowTitle(), expected + QStringLiteral(" - Karvelo"));
+    QCOMPARE(showntitle(window.get()), expected + QStringLiteral(" - Karvelo"));
 }
 
 void TestMainWindow::panellayout_data()

@@ -8,6 +8,7 @@
 #include "documentcommands.h"
 #include "karveloasksavedialog.h"
 #include "mainwindow.h"
+#include "windowtitle.h"
 #include "mapengine.h"
 #include "settings.h"
 #include "undomanager.h"
@@ -233,7 +234,7 @@ void TestSaveFaultsUi::failedsavewarns()
     const QByteArray old = readfile(QStringLiteral(KARVELO_TEST_DATA "/maps/example.karvelo"));
     QVERIFY(writefile(file, old));
     const auto window = openandedit(file);
-    const QString title = window->windowTitle();
+    const QString title = showntitle(window.get());
     QCOMPARE(currentmap()->filename, file);
 
     std::unique_ptr<FileSizeLimit> limit;
@@ -258,7 +259,7 @@ void TestSaveFaultsUi::failedsavewarns()
              qPrintable(warning.text));
     QVERIFY2(warning.text.contains(reason), qPrintable(warning.text));
     QVERIFY(!undomanager()->commited());
-    QCOMPARE(window->windowTitle(), title);
+    QCOMPARE(showntitle(window.get()), title);
     QCOMPARE(currentmap()->filename, file);
     QCOMPARE(readfile(file), old);
     QStringList left = QDir(dir).entryList(QDir::Files | QDir::Hidden);

@@ -18,6 +18,10 @@ private slots:
     void fallback_data();
     void fallback();
     void fallbackresolvessymlinks();
+    void datadir_data();
+    void datadir();
+    void settingspath_data();
+    void settingspath();
 };
 
 void TestBaseDir::givesthedirectoryofthisexecutable()
@@ -97,6 +101,96 @@ void TestBaseDir::fallbackresolvessymlinks()
              root + QStringLiteral("/install"));
     QCOMPARE(basedirfromargv0(QStringLiteral("karvelo"), root + QStringLiteral("/links")),
              root + QStringLiteral("/install"));
+}
+
+void TestBaseDir::datadir_data()
+{
+    QTest::addColumn<QStringList>("layout");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("build tree, portable folder: beside the program")
+        << QStringList{"bin/images/", "bin/help/"} << "bin";
+    QTest::newRow("installed: ../share/karvelo")
+        << QStringList{"share/karvelo/images/", "share/karvelo/help/"} << "share/karvelo";
+    QTest::newRow("both: beside the program wins")
+        << QStringList{"bin/images/", "share/karvelo/images/"} << "bin";
+    QTest::newRow("neither: beside the program, as before") << QStringList{} << "bin";
+    QTest::newRow("a file named images is no folder")
+        << QStringList{"bin/images", "share/karvelo/images/"} << "share/karvelo";
+}
+
+void TestBaseDir::datadir()
+{
+    QFETCH(QStringList, layout);
+    QFETCH(QString, expected);
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    QDir root(tmp.path());
+    QVERIFY(root.mkpath(QStringLiteral("bin")));
+    for (const QString &entry : layout) {
+        if (entry.endsWith(QLatin1Char('/'))) {
+            QVERIFY(root.mkpath(entry));
+        } else {
+            QFile file(root.filePath(entry));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+    }
+    QCOMPARE(datadirfor(root.filePath(QStringLiteral("bin"))), root.filePath(expected));
+}
+
+void TestBaseDir::settingspath_data()
+{
+    QTest::addColumn<QString>("programdir");
+    QTest::addColumn<QString>("settingsfile"); // "", "writable" or "read-only"
+    QTest::addColumn<bool>("besideprogram");
+    QTest::newRow("portable folder, no settings yet") << "writable"
+                                                      << "" << true;
+    QTest::newRow("portable folder with its settings") << "writable"
+                                                       << "writable" << true;
+    QTest::newRow("folder that cannot be made (installed under a file)") << "unmakeable"
+                                                                         << "" << false;
+    QTest::newRow("read-only folder") << "read-only"
+                                      << "" << false;
+    QTest::newRow("read-only folder, writable settings beside the program") << "read-only"
+                                                                            << "writable" << true;
+    QTest::newRow("read-only settings in a writable folder") << "writable"
+                                                             << "read-only" << false;
+}
+
+// Where the settings go for a program installed where it may not write,
+// and for a portable one.
+void TestBaseDir::settingspath()
+{
+    QFETCH(QString, programdir);
+    QFETCH(QString, settingsfile);
+    QFETCH(bool, besideprogram);
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString userdir = tmp.filePath(QStringLiteral("config/karvelo"));
+    QString dir = tmp.filePath(QStringLiteral("bin"));
+    if (programdir == QLatin1String("unmakeable")) {
+        QFile blocker(tmp.filePath(QStringLiteral("usr")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        dir = tmp.filePath(QStringLiteral("usr/bin"));
+    } else {
+        QVERIFY(QDir().mkpath(dir));
+    }
+    const QString beside = dir + QStringLiteral("/Karvelo.config");
+    if (!settingsfile.isEmpty()) {
+        QFile file(beside);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        if (settingsfile == QLatin1String("read-only"))
+            QVERIFY(file.setPermissions(QFileDevice::ReadOwner));
+    }
+    if (programdir == QLatin1String("read-only"))
+        QVERIFY(QFile(dir).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const bool rootuser = QFileInfo(dir).isWritable() && programdir == QLatin1String("read-only");
+    const QString chosen = ::settingspath(dir, userdir);
+    QFile(dir).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                              QFileDevice::ExeOwner);
+    if (rootuser || (settingsfile == QLatin1String("read-only") && QFileInfo(beside).isWritable()))
+        QSKIP("permissions do not stop this user from writing");
+    QCOMPARE(chosen, besideprogram ? beside : userdir + QStringLiteral("/Karvelo.config"));
 }
 
 QTEST_GUILESS_MAIN(TestBaseDir)

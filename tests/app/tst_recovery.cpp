@@ -1,0 +1,440 @@
+#include "autosave.h"
+#include "documentcommands.h"
+#include "karveloasksavedialog.h"
+#include "mainframe.h"
+#include "mainwindow.h"
+#include "mapengine.h"
+#include "mapframe.h"
+#include "modaldriver.h"
+#include "recoveryfile.h"
+#include "settings.h"
+#include "undomanager.h"
+#include "windowtitle.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using modaldriver::ModalGuard;
+using modaldriver::whenmodal;
+
+namespace {
+
+// The user's folders of every process of this test: a scratch directory,
+// never the real ones. Set before the application object exists and handed
+// down to the child editors.
+QTemporaryDir &home()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+const QString childflag = QStringLiteral("--edit-and-wait");
+
+QByteArray readfile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writefile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+void setupconfig(const QString &dir, int autosaveseconds)
+{
+    configfilename() = dir + QStringLiteral("/Karvelo.config");
+    config().clear();
+    config().root()->set(QStringLiteral("checkForUpdates"),
+                         YamlNode::scalar(QStringLiteral("false")));
+    config().root()->set(QStringLiteral("autosaveSeconds"),
+                         YamlNode::scalar(QString::number(autosaveseconds)));
+}
+
+// A box drawn by a drag on the canvas, from cell (1, 1) to cell (3, 2).
+void drawbox(MainWindow &window)
+{
+    MapFrame *canvas = window.mainframe->mapframe;
+    const QPoint half(canvas->pitchx() / 2, canvas->pitchy() / 2);
+    modaldriver::drag(
+        canvas, canvas->cellrect(1, 1).topLeft() + half,
+        {canvas->cellrect(2, 2).topLeft() + half, canvas->cellrect(3, 2).topLeft() + half});
+}
+
+// The child editor: opens the map, draws a box with the pointer and runs
+// until it is killed. Prints its recovery copy's path once it is written.
+int childeditor(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QStringList args = QApplication::arguments();
+    setupconfig(args.at(3), 1);
+    MainWindow window(args.at(2));
+    app.installEventFilter(window.mainframe->mapframe);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    drawbox(window);
+    if (undomanager()->commited()) {
+        QTextStream(stderr) << "the drag made no edit\n";
+        return 1;
+    }
+    QObject::connect(window.document()->autosave(), &AutoSave::written, [](const QString &path) {
+        QTextStream(stdout) << path << '\n';
+        fflush(stdout);
+    });
+    return app.exec();
+}
+
+QStringList copies(const QString &pattern = QLatin1Char('*') + RecoveryFile::suffix)
+{
+    return QDir(AutoSave::directory()).entryList({pattern}, QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+class TestRecovery : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void restoreafterakill();
+    void copygoeswhenthechangesend_data();
+    void copygoeswhenthechangesend();
+    void copiesofotherprocesses_data();
+    void copiesofotherprocesses();
+    void unreadablecopiesaresetaside_data();
+    void unreadablecopiesaresetaside();
+    void unwritablefolderwarnsonce();
+
+private:
+    std::unique_ptr<MainWindow> makewindow(const QString &mapfile = QString());
+    QString examplecopy() const;
+    void edit();
+    // Writes a copy as the editor of process pid (started at start) would.
+    QString writecopy(qint64 pid, const QString &start, const QString &mapfile,
+                      const QString &text);
+
+    std::unique_ptr<QTemporaryDir> _dir;
+    int _edits = 0;
+};
+
+void TestRecovery::init()
+{
+    _dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(_dir->isValid());
+    setupconfig(_dir->path(), 1);
+    QDir(AutoSave::directory()).removeRecursively();
+    QFile::remove(AutoSave::directory());
+}
+
+void TestRecovery::cleanup()
+{
+    config().clear();
+    _dir.reset();
+}
+
+std::unique_ptr<MainWindow> TestRecovery::makewindow(const QString &mapfile)
+{
+    return std::make_unique<MainWindow>(mapfile);
+}
+
+QString TestRecovery::examplecopy() const
+{
+    const QString copy = _dir->filePath(QStringLiteral("b1f.karvelo"));
+    // A new 20 x 20 map, room for the box the child editor draws.
+    QFile::copy(QStringLiteral(KARVELO_TEST_DATA "/maps/new.karvelo"), copy);
+    return copy;
+}
+
+void TestRecovery::edit()
+{
+    currentmap()->setmark(0, 0, QString::number(++_edits));
+    undomanager()->save(currentmap()->savestring());
+}
+
+QString TestRecovery::writecopy(qint64 pid, const QString &start, const QString &mapfile,
+                                const QString &text)
+{
+    RecoveryFile::Info info;
+    info.pid = pid;
+    info.processstart = start;
+    info.mapfile = mapfile;
+    info.written = QDateTime::currentDateTime();
+    const QString path = AutoSave::directory() + QLatin1Char('/') + RecoveryFile::filename(info);
+    if (!writefile(path, RecoveryFile::compose(info, text)))
+        return QString();
+    return path;
+}
+
+// Edit in a real editor, let it write its copy, kill it, start again,
+// restore, save: the file holds the edit.
+void TestRecovery::restoreafterakill()
+{
+    const QString file = examplecopy();
+    const QByteArray original = readfile(file);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {childflag, file, _dir->path()});
+    QVERIFY(child.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(child.canReadLine(), 60000);
+    const QString copy = QString::fromLocal8Bit(child.readLine()).trimmed();
+    QVERIFY(QFile::exists(copy));
+    child.kill();
+    QVERIFY(child.waitForFinished());
+    QCOMPARE(readfile(file), original);
+
+    const auto window = makewindow();
+    QString question;
+    QString defaultbutton;
+    whenmodal<QMessageBox>([&](QMessageBox *box) {
+        question = box->windowTitle() + QLatin1Char('|') + box->text();
+        defaultbutton = box->defaultButton()->text();
+        QStringList texts;
+        for (QAbstractButton *button : box->buttons())
+            texts << button->text();
+        texts.sort();
+        QCOMPARE(texts, QStringList({QStringLiteral("復元する"), QStringLiteral("破棄する")}));
+        box->defaultButton()->click();
+    });
+    window->offerrecovery();
+    QVERIFY2(question.startsWith(QStringLiteral("復元|")), qPrintable(question));
+    QVERIFY2(question.contains(QDir::toNativeSeparators(file)), qPrintable(question));
+    QCOMPARE(defaultbutton, QStringLiteral("復元する"));
+
+    // Restored as unsaved changes of the map's file.
+    QCOMPARE(currentmap()->filename, file);
+    QCOMPARE(currentmap()->getdata(1, 1, QLatin1Char('h')), 1);
+    QCOMPARE(currentmap()->getdata(4, 2, QLatin1Char('v')), 1);
+    QVERIFY(!undomanager()->commited());
+    QCOMPARE(showntitle(window.get()), QStringLiteral("b1f* - Karvelo"));
+    QVERIFY(!QFile::exists(copy));
+
+    ModalGuard guard;
+    QVERIFY(window->save_triggered());
+    QCOMPARE(guard.opened(), 0);
+    QCOMPARE(QString::fromUtf8(readfile(file)), currentmap()->savestring());
+    MapEngine saved(1, 1, 1, 1, 0, 0);
+    QVERIFY(saved.load(file));
+    QCOMPARE(saved.getdata(1, 1, QLatin1Char('h')), 1);
+    QTRY_COMPARE(copies(), QStringList());
+}
+
+void TestRecovery::copygoeswhenthechangesend_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("save") << "save";
+    QTest::newRow("close, changes discarded") << "close";
+    QTest::newRow("new, changes discarded") << "new";
+    QTest::newRow("open of another map") << "open";
+}
+
+// The copy is written while there are changes and goes as they end; the
+// next start has nothing to offer.
+void TestRecovery::copygoeswhenthechangesend()
+{
+    QFETCH(QString, end);
+    const QString file = examplecopy();
+    auto window = makewindow(file);
+    edit();
+    QSignalSpy written(window->document()->autosave(), &AutoSave::written);
+    QTRY_COMPARE_WITH_TIMEOUT(written.count(), 1, 30000);
+    const QString copy = window->document()->autosave()->path();
+    QVERIFY(QFile::exists(copy));
+    // The copy holds the current snapshot and the map's file.
+    RecoveryFile::Info info;
+    QString text;
+    QVERIFY(RecoveryFile::read(copy, &info, &text, nullptr));
+    QCOMPARE(text, currentmap()->savestring());
+    QCOMPARE(info.mapfile, file);
+    QCOMPARE(info.pid, QCoreApplication::applicationPid());
+
+    if (end == QLatin1String("save")) {
+        QVERIFY(window->save_triggered());
+    } else {
+        whenmodal<KarveloAskSaveDialog>(
+            [](KarveloAskSaveDialog *box) { box->button(QMessageBox::Discard)->click(); });
+        if (end == QLatin1String("close"))
+            QVERIFY(window->close());
+        else if (end == QLatin1String("new"))
+            QVERIFY(window->new_triggered());
+        else {
+            QVERIFY(window->confirmdiscarding());
+            QVERIFY(window->open(QStringLiteral(KARVELO_TEST_DATA "/maps/example.karvelo")));
+        }
+    }
+    window->document()->autosave()->waitfordone();
+    QVERIFY(!QFile::exists(copy));
+    window.reset();
+
+    window = makewindow();
+    ModalGuard guard;
+    window->offerrecovery();
+    QCOMPARE(guard.opened(), 0);
+}
+
+void TestRecovery::copiesofotherprocesses_data()
+{
+    QTest::addColumn<QString>("process");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("editor still running") << "running" << false;
+    QTest::newRow("its id taken by a later process") << "id reused" << true;
+    QTest::newRow("editor ended") << "ended" << true;
+}
+
+// Two editors at once each keep their own copy; only a copy whose editor
+// is gone is offered, and Discard deletes it.
+void TestRecovery::copiesofotherprocesses()
+{
+    QFETCH(QString, process);
+    QFETCH(bool, offered);
+    QProcess other;
+    other.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    QVERIFY(other.waitForStarted());
+    const qint64 pid = other.processId();
+    QString start = RecoveryFile::processstart(pid);
+    if (process == QLatin1String("id reused"))
+        start += QLatin1Char('1');
+    if (process == QLatin1String("ended")) {
+        other.kill();
+        QVERIFY(other.waitForFinished());
+    }
+    MapEngine text(5, 5, 1, -1, 0, 4);
+    const QString copy = writecopy(pid, start, QString(), text.savestring());
+    QVERIFY(!copy.isEmpty());
+
+    const auto window = makewindow();
+    const QString before = currentmap()->savestring();
+    int asked = 0;
+    QString question;
+    if (offered)
+        whenmodal<QMessageBox>([&](QMessageBox *box) {
+            ++asked;
+            question = box->text();
+            for (QAbstractButton *button : box->buttons())
+                if (button->text() == QStringLiteral("破棄する"))
+                    button->click();
+        });
+    std::unique_ptr<ModalGuard> guard;
+    if (!offered)
+        guard = std::make_unique<ModalGuard>();
+    window->offerrecovery();
+    if (guard)
+        QCOMPARE(guard->opened(), 0);
+    QCOMPARE(asked, offered ? 1 : 0);
+    QCOMPARE(QFile::exists(copy), !offered);
+    if (offered)
+        QVERIFY2(question.contains(QStringLiteral("無題")), qPrintable(question));
+    QCOMPARE(currentmap()->savestring(), before);
+    QVERIFY(undomanager()->commited());
+    other.kill();
+    other.waitForFinished();
+}
+
+void TestRecovery::unreadablecopiesaresetaside_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray header =
+        "Karvelo recovery 1\n{\"pid\":2147483646,\"processStart\":\"1\",\"file\":\"\"}\n";
+    QTest::newRow("not a recovery copy") << QByteArray("\x89PNG\r\n\x1a\n\0\0junk", 14);
+    QTest::newRow("header cut short") << QByteArray("Karvelo recovery 1\n{\"pid\":21");
+    QTest::newRow("header not an object") << QByteArray("Karvelo recovery 1\n[1,2]\nmap: []\n");
+    QTest::newRow("document not a map") << header + "map: [\n";
+    QTest::newRow("document not UTF-8") << header + "size: {x: 1, y: 1}\nnote: {}\nmap: ['\xff']\n";
+    QTest::newRow("empty") << QByteArray();
+}
+
+// A damaged copy is reported, kept under another name and never offered
+// again; the open map stays as it was.
+void TestRecovery::unreadablecopiesaresetaside()
+{
+    QFETCH(QByteArray, bytes);
+    const QString copy = AutoSave::directory() + QStringLiteral("/karvelo-2147483646-1.recovery");
+    QVERIFY(writefile(copy, bytes));
+    const auto window = makewindow();
+    const QString before = currentmap()->savestring();
+
+    QString warning;
+    QStringList buttons;
+    whenmodal<QMessageBox>([&](QMessageBox *box) {
+        warning = box->windowTitle() + QLatin1Char('|') + box->text();
+        for (QAbstractButton *button : box->buttons())
+            buttons << button->text();
+        if (QAbstractButton *ok = box->button(QMessageBox::Ok))
+            ok->click();
+    });
+    window->offerrecovery();
+    QVERIFY2(warning.startsWith(QStringLiteral("復元|")), qPrintable(warning));
+    QVERIFY2(warning.contains(QDir::toNativeSeparators(copy)), qPrintable(warning));
+    QVERIFY2(!buttons.contains(QStringLiteral("復元する")), qPrintable(buttons.join(',')));
+    QCOMPARE(currentmap()->savestring(), before);
+    QVERIFY(undomanager()->commited());
+    QVERIFY(!QFile::exists(copy));
+    QCOMPARE(readfile(copy + RecoveryFile::unreadablesuffix), bytes);
+
+    ModalGuard guard;
+    window->offerrecovery();
+    QCOMPARE(guard.opened(), 0);
+}
+
+// A recovery folder that cannot be made: one warning, that does not stop
+// the editing, however many writes fail after it.
+void TestRecovery::unwritablefolderwarnsonce()
+{
+    // A file where the folder should be stops even a user who may write anywhere.
+    QVERIFY(writefile(AutoSave::directory(), "not a folder"));
+    const auto window = makewindow();
+    AutoSave *autosave = window->document()->autosave();
+    QSignalSpy failed(autosave, &AutoSave::writefailed);
+    const auto warnings = [&] {
+        int shown = 0;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == QLatin1String("autosavewarning") && widget->isVisible())
+                ++shown;
+        return shown;
+    };
+    for (int round = 0; round < 3; ++round) {
+        edit();
+        autosave->writenow();
+        autosave->waitfordone();
+        QTest::qWait(50);
+    }
+    QCOMPARE(failed.count(), 1);
+    QVERIFY2(
+        failed.first().first().toString().contains(QDir::toNativeSeparators(AutoSave::directory())),
+        qPrintable(failed.first().first().toString()));
+    QCOMPARE(warnings(), 1);
+    // The box is not modal: the edits went on and the window still takes them.
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(currentmap()->getmark(0, 0), QString::number(_edits));
+    QVERIFY(window->undoact->isEnabled());
+}
+
+int main(int argc, char *argv[])
+{
+    // A child editor inherits the folders of the test that started it.
+    if (argc > 3 && QString::fromLocal8Bit(argv[1]) == childflag)
+        return childeditor(argc, argv);
+    // Before anything asks QStandardPaths.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home().filePath(QStringLiteral("data"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home().filePath(QStringLiteral("config"))));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home().filePath(QStringLiteral("cache"))));
+    QApplication app(argc, argv);
+    TestRecovery test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_recovery.moc"
