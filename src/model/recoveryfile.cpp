@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <limits>
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <signal.h>
@@ -19,6 +21,16 @@ namespace {
 const QByteArray magic = QByteArrayLiteral("Karvelo recovery 1\n");
 // The JSON line is small; anything longer is no header of ours.
 constexpr int MAX_HEADER = 64 * 1024;
+
+// A whole number from a JSON value; fallback for anything else, so that a
+// damaged header never converts an out-of-range double.
+qint64 wholenumber(const QJsonValue &value, qint64 fallback)
+{
+    const double d = value.toDouble(double(fallback));
+    if (!(d >= -9.0e15 && d <= 9.0e15) || d != double(qint64(d)))
+        return fallback;
+    return qint64(d);
+}
 
 bool fail(QString *error, const QString &reason)
 {
@@ -74,7 +86,7 @@ bool RecoveryFile::read(const QString &path, Info *info, QString *text, QString 
     const QJsonObject header = json.object();
 
     Info read;
-    read.pid = qint64(header.value(QStringLiteral("pid")).toDouble());
+    read.pid = wholenumber(header.value(QStringLiteral("pid")), 0);
     read.processstart = header.value(QStringLiteral("processStart")).toString();
     read.mapfile = header.value(QStringLiteral("file")).toString();
     read.written = QDateTime::fromString(header.value(QStringLiteral("written")).toString(),
@@ -82,8 +94,8 @@ bool RecoveryFile::read(const QString &path, Info *info, QString *text, QString 
     const QJsonObject stamp = header.value(QStringLiteral("stamp")).toObject();
     if (!stamp.isEmpty())
         read.stamp =
-            FileStamp::fromfields(qint64(stamp.value(QStringLiteral("size")).toDouble(-1)),
-                                  qint64(stamp.value(QStringLiteral("modified")).toDouble()),
+            FileStamp::fromfields(wholenumber(stamp.value(QStringLiteral("size")), -1),
+                                  wholenumber(stamp.value(QStringLiteral("modified")), 0),
                                   stamp.value(QStringLiteral("sha256")).toString().toLatin1());
 
     const QByteArray body = bytes.mid(end + 1);
@@ -141,6 +153,8 @@ bool RecoveryFile::running(const Info &info)
     if (info.pid <= 0)
         return false;
 #ifdef Q_OS_UNIX
+    if (info.pid > std::numeric_limits<pid_t>::max())
+        return false;
     if (::kill(pid_t(info.pid), 0) != 0 && errno != EPERM)
         return false;
     // The id is taken: by the writer only when it started at the same time.
