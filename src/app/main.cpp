@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -37,6 +38,10 @@ int main(int argc, char *argv[])
     loadconfig();
     QApplication app(argc, argv);
     installqttranslation(&app);
+    // The desktop matches the window to its entry and icon by this name; the
+    // icon comes from the theme where the program is installed.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.karvelo"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.example.karvelo")));
 
     // Qt has taken its own options (-style, -platform, ...) out of argv by
     // now, so the first one left is the map file. Its bytes are kept as they
