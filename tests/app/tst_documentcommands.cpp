@@ -718,7 +718,7 @@ void TestDocumentCommands::saveasaddstheextension()
     QCOMPARE(QString::fromUtf8(readfile(path(written))), currentmap()->savestring());
     if (typed != written)
         QVERIFY(!QFile::exists(path(typed)));
-    QCOMPARE(window->windowTitle(), QFileInfo(written).completeBaseName() + " - Karvelo");
+    QCOMPARE(showntitle(window.get()), QFileInfo(written).completeBaseName() + " - Karvelo");
     QVERIFY(undomanager()->commited());
 }
 
