@@ -1040,7 +1040,7 @@ void TestDocumentCommands::namenotinutf8()
     const auto window = makewindow(FileName::decode(bytes));
     QCOMPARE(guard.opened(), 0);
     QCOMPARE(currentmap()->savestring(), expected.savestring());
-    QCOMPARE(window->windowTitle(), QStringLiteral("caf\ufffd - Karvelo"));
+    QCOMPARE(showntitle(window.get()), QStringLiteral("caf\ufffd - Karvelo"));
 
     window->new_();
     _fileanswers << QFile::decodeName(bytes);
