@@ -27,7 +27,9 @@ int main(int argc, char *argv[])
         undomanager()->init(currentmap()->savestring());
         currentmap()->setmark(0, 0, QStringLiteral("x"));
         undomanager()->save(currentmap()->savestring());
-        const qint64 bytes = undomanager()->current().toUtf8().size();
+        qint64 bytes = 0;
+        for (const QByteArray &piece : undomanager()->currentpieces())
+            bytes += piece.size();
 
         AutoSave autosave;
         autosave.setinterval(60);

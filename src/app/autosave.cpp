@@ -65,13 +65,13 @@ void AutoSave::writenow()
             _timer->start(_seconds * 1000);
         return;
     }
-    // Everything the worker needs is taken here; the text shares the
-    // history's data, so nothing is copied on this thread.
+    // Everything the worker needs is taken here; the text's pieces share the
+    // history's data, so nothing is copied or converted on this thread.
     RecoveryFile::Info info = _process;
     info.mapfile = currentmap()->filename;
     info.stamp = currentmap()->filestamp;
     info.written = QDateTime::currentDateTime();
-    const QString text = undomanager()->current();
+    const QVector<QByteArray> text = undomanager()->currentpieces();
     const QString target = path();
     _writing = true;
     _writtenversion = _version;

@@ -41,7 +41,7 @@ bool fail(QString *error, const QString &reason)
 
 } // namespace
 
-QByteArray RecoveryFile::compose(const Info &info, const QString &text)
+QByteArray RecoveryFile::compose(const Info &info, const QVector<QByteArray> &utf8pieces)
 {
     QJsonObject header;
     header.insert(QStringLiteral("pid"), double(info.pid));
@@ -58,7 +58,12 @@ QByteArray RecoveryFile::compose(const Info &info, const QString &text)
     QByteArray bytes = magic;
     bytes += QJsonDocument(header).toJson(QJsonDocument::Compact);
     bytes += '\n';
-    bytes += text.toUtf8();
+    qint64 size = bytes.size();
+    for (const QByteArray &piece : utf8pieces)
+        size += piece.size();
+    bytes.reserve(int(qMin<qint64>(size, MAX_BYTES)));
+    for (const QByteArray &piece : utf8pieces)
+        bytes += piece;
     return bytes;
 }
 

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QVector>
 
 // A recovery copy of the open document: the text of its last snapshot, kept
 // while it has unsaved changes so that a crash or a power cut costs at most
@@ -36,8 +37,9 @@ public:
         FileStamp stamp;
     };
 
-    // The whole copy as bytes; safe on any thread.
-    static QByteArray compose(const Info &info, const QString &text);
+    // The whole copy as bytes, from the document text in UTF-8 (whole or in
+    // pieces); safe on any thread.
+    static QByteArray compose(const Info &info, const QVector<QByteArray> &utf8pieces);
     // Reads the copy at path. A copy that is too large, not a recovery copy
     // or damaged gives false and a Japanese reason in error.
     static bool read(const QString &path, Info *info, QString *text, QString *error);

@@ -255,6 +255,15 @@ void UndoManager::commit()
     _commited = true;
 }
 
+QVector<QByteArray> UndoManager::currentpieces() const
+{
+    QVector<QByteArray> pieces;
+    pieces.reserve(_current.size());
+    for (const PiecePtr &piece : _current)
+        pieces.append(piece->plain);
+    return pieces;
+}
+
 void UndoManager::uncommit()
 {
     _commited = false;

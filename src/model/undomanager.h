@@ -48,9 +48,11 @@ public:
     // Marks the history not clean and emits changed: the current snapshot
     // holds changes no file has (a restored recovery copy).
     void uncommit();
-    // The current snapshot, whole; shares its data, so taking it costs nothing.
-    // While changed is being emitted by undo or redo it is still the old one.
-    QString current() const { return _current; }
+    // The current snapshot as its pieces of UTF-8, in order: joined, they are
+    // its text. They share their data, so taking them costs a count per
+    // piece and no copy; they stay valid whatever the history does next.
+    // While changed is being emitted by undo or redo they are still the old ones.
+    QVector<QByteArray> currentpieces() const;
 
     bool canundo() const { return _index > 1; }
     bool canredo() const { return _undocount > 0; }

@@ -175,7 +175,7 @@ QString TestRecovery::writecopy(qint64 pid, const QString &start, const QString 
     info.mapfile = mapfile;
     info.written = QDateTime::currentDateTime();
     const QString path = AutoSave::directory() + QLatin1Char('/') + RecoveryFile::filename(info);
-    if (!writefile(path, RecoveryFile::compose(info, text)))
+    if (!writefile(path, RecoveryFile::compose(info, {text.toUtf8()})))
         return QString();
     return path;
 }
