@@ -6,6 +6,7 @@
 
 #include "benchmaps.h"
 #include "mainframe.h"
+#include "mapexporter.h"
 #include "mapengine.h"
 #include "mapframe.h"
 #include "mapimages.h"
@@ -14,6 +15,9 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QLayout>
 #include <QMouseEvent>
@@ -467,6 +471,73 @@ void BM_ref_memcpy(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
 }
 
+// --- Export: the file written whole, as the menu and the command line do it
+
+// Resident memory of the process in bytes: now (VmRSS), or its peak since
+// the last reset (VmHWM).
+qint64 residentbytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
+// Makes the peak the current size, so that the next peak belongs to what follows.
+void resetpeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// Arguments: map size, scale in percent.
+void exportbench(benchmark::State &state, const char *suffix)
+{
+    const int size = int(state.range(0));
+    const MapEngine &map = *fixture(size).map;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("map.") + QLatin1String(suffix));
+    ExportOptions options;
+    options.scale = int(state.range(1));
+    resetpeak();
+    const qint64 before = residentbytes("VmRSS:");
+    for (auto _ : state) {
+        QString error;
+        if (!MapExporter::write(map, *mapimages(), path, MapExporter::formatof(path), options,
+                                &error))
+            state.SkipWithError(qPrintable(error));
+    }
+    state.counters["peak_bytes"] = double(std::max<qint64>(0, residentbytes("VmHWM:") - before));
+    state.counters["file_bytes"] = double(QFileInfo(path).size());
+}
+
+void BM_export_png(benchmark::State &state)
+{
+    exportbench(state, "png");
+}
+
+void BM_export_svg(benchmark::State &state)
+{
+    exportbench(state, "svg");
+}
+
+void BM_export_pdf(benchmark::State &state)
+{
+    exportbench(state, "pdf");
+}
+
+// 256² and 1000² at 100 %; the 1000² PNG at 50 %, as 100 % is beyond the PNG limit.
+void exportsizes(benchmark::internal::Benchmark *b, bool png)
+{
+    b->Args({256, 100});
+    b->Args({1000, png ? 50 : 100});
+    b->Unit(benchmark::kMillisecond);
+}
+
 // --- Compression of one whole document, to choose how snapshots are stored
 
 void compresscounters(benchmark::State &state, const QByteArray &plain, qint64 packed)
@@ -583,6 +654,9 @@ BENCHMARK(BM_history)->Apply(eachsize)->Iterations(1);
 BENCHMARK(BM_ref_fullrepaint)->Apply(eachsize);
 BENCHMARK(BM_viewportrender)->Apply(eachsize);
 BENCHMARK(BM_ref_memcpy)->Apply(eachsize);
+BENCHMARK(BM_export_png)->Apply([](auto *b) { exportsizes(b, true); });
+BENCHMARK(BM_export_svg)->Apply([](auto *b) { exportsizes(b, false); });
+BENCHMARK(BM_export_pdf)->Apply([](auto *b) { exportsizes(b, false); });
 BENCHMARK(BM_compress_zlib)->Apply([](auto *b) { eachsizeandlevel(b, {1, 6}); });
 BENCHMARK(BM_decompress_zlib)->Apply(eachsize);
 #ifdef KARVELO_BENCH_LZ4

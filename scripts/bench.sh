@@ -118,6 +118,28 @@ def rate(name, size):
     v = counter(name, size, "bytes_per_second")
     return "" if v is None else f" ({v / 1e6:.0f} MB/s)"
 
+# Export runs have a scale argument: 100 %, or 50 % for the 1000² PNG.
+def export_run(name, size):
+    for scale in (100, 50):
+        b = results.get(f"{name}/{size}/{scale}")
+        if b is not None:
+            return b
+    return None
+
+def export_ms(name, size):
+    b = export_run(name, size)
+    return None if b is None else b["real_time"] * scale[b["time_unit"]]
+
+def export_counter(name, size, key):
+    b = export_run(name, size)
+    return None if b is None else b.get(key)
+
+def export_pair(name, size):
+    peak = export_counter(name, size, "peak_bytes")
+    if peak is None:
+        return "–"
+    return f"{mb(peak)}, {mb(export_counter(name, size, 'file_bytes'))}"
+
 rows = [
     ("Document text (UTF-8)", lambda s: mb(counter("BM_savestring", s, "doc_bytes")), ""),
     ("`savestring`, every note written anew", lambda s: fmt_ms(ms("BM_savestring", s)) + rate("BM_savestring", s), ""),
@@ -144,6 +166,13 @@ rows = [
      lambda s: mb(counter("BM_history", s, "held_bytes")), "≤ 16 MB at 1000²"),
     ("… the same 128 texts uncompressed", lambda s: mb(counter("BM_history", s, "plain_bytes")), ""),
     ("Canvas: 1200×800 viewport painted (`render`)", lambda s: fmt_ms(ms("BM_viewportrender", s)), ""),
+    ("Export PNG, whole file (1000²: at 50 %, 100 % is past the PNG limit)",
+     lambda s: fmt_ms(export_ms("BM_export_png", s)), "< 0.5 s at 256²"),
+    ("… peak memory", lambda s: mb(export_counter("BM_export_png", s, "peak_bytes")), ""),
+    ("Export SVG, whole file", lambda s: fmt_ms(export_ms("BM_export_svg", s)), ""),
+    ("… peak memory, file size", lambda s: export_pair("BM_export_svg", s), ""),
+    ("Export PDF, whole file", lambda s: fmt_ms(export_ms("BM_export_pdf", s)), "< 10 s at 1000²"),
+    ("… peak memory, file size", lambda s: export_pair("BM_export_pdf", s), ""),
     ("*Reference*: whole canvas painted, region not consulted", lambda s: fmt_ms(ms("BM_ref_fullrepaint", s)), ""),
     ("*Reference*: `memcpy` of the document's bytes",
      lambda s: fmt_ms(ms("BM_ref_memcpy", s)) + rate("BM_ref_memcpy", s), ""),

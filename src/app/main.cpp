@@ -1,17 +1,22 @@
 #include "basedir.h"
+#include "commandline.h"
 #include "filename.h"
 #include "mainframe.h"
 #include "mainwindow.h"
 #include "mapframe.h"
 #include "qttranslation.h"
 #include "settings.h"
+#include "version.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QStandardPaths>
 #include <QStringList>
+
+#include <cstdio>
 
 namespace {
 
@@ -28,13 +33,45 @@ void loadconfig()
     config().load(configfilename());
 }
 
+void print(FILE *stream, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+int finish(const CommandLine::Request &request)
+{
+    QString out, err;
+    const int status = CommandLine::run(request, &out, &err);
+    print(stdout, out);
+    print(stderr, err);
+    return status;
+}
+
+// An export, the help or the version: no window, no settings file, no
+// release-feed lookup, and no display needed.
+int runheadless(int argc, char *argv[])
+{
+    CommandLine::chooseplatform(argc, argv);
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("karvelo"));
+    QCoreApplication::setApplicationVersion(projectversion);
+    return finish(CommandLine::parse(QCoreApplication::arguments()));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     setbasedirargv0(argc > 0 ? argv[0] : nullptr);
+    if (CommandLine::headless(argc, argv))
+        return runheadless(argc, argv);
+
     // Names the user's folders (data, configuration); set before anything asks for them.
     QCoreApplication::setApplicationName(QStringLiteral("karvelo"));
+    QCoreApplication::setApplicationVersion(projectversion);
     loadconfig();
     QApplication app(argc, argv);
     installqttranslation(&app);
@@ -43,10 +80,16 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.karvelo"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.example.karvelo")));
 
-    // Qt has taken its own options (-style, -platform, ...) out of argv by
-    // now, so the first one left is the map file. Its bytes are kept as they
-    // are: a name that is not UTF-8 still names the file.
-    const QString mapfile = argc > 1 ? FileName::decode(QByteArray(argv[1])) : QString();
+    // Qt has taken its own options (-style, -platform, ...) out of the
+    // arguments by now; the first one left is the map file.
+    const CommandLine::Request request = CommandLine::parse(QApplication::arguments());
+    if (request.mode != CommandLine::Mode::Window)
+        return finish(request);
+    // Its bytes are kept as they are: a name that is not UTF-8 still names the file.
+    const QString mapfile =
+        request.mapfile.isEmpty() || argc < 2
+            ? request.mapfile
+            : FileName::decode(QByteArray(argv[argc > 2 && !qstrcmp(argv[1], "--") ? 2 : 1]));
 
     MainWindow window(mapfile);
     // The canvas sees the pointer moves the application delivers to it even

@@ -113,6 +113,15 @@ void MainWindow::setmenu()
               QKeySequence::Save);
     addaction(file, "saveasact", QStringLiteral("名前をつけて保存(&A)..."),
               &MainWindow::saveas_triggered, QKeySequence::SaveAs);
+    file->addSeparator();
+    QAction *exportact = addaction(file, "exportact", QStringLiteral("エクスポート(&E)..."),
+                                   &MainWindow::export_triggered);
+    exportact->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    addaction(file, "printact", QStringLiteral("印刷(&P)..."), &MainWindow::print_triggered,
+              QKeySequence::Print);
+    addaction(file, "printpreviewact", QStringLiteral("印刷プレビュー(&V)..."),
+              &MainWindow::printpreview_triggered);
+    file->addSeparator();
     addaction(file, "exitact", QStringLiteral("終了(&E)"), &MainWindow::exit_triggered,
               QKeySequence::Quit);
 
@@ -174,6 +183,21 @@ void MainWindow::repaintmap()
         return;
     canvas()->updatesize();
     canvas()->repaint();
+}
+
+void MainWindow::export_triggered()
+{
+    _export.export_triggered();
+}
+
+void MainWindow::print_triggered()
+{
+    _export.print_triggered();
+}
+
+void MainWindow::printpreview_triggered()
+{
+    _export.printpreview_triggered();
 }
 
 void MainWindow::new_()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documentcommands.h"
+#include "exportcommands.h"
 
 #include <QKeySequence>
 #include <QMainWindow>
@@ -58,6 +59,9 @@ public slots:
     bool save_triggered();
     bool saveas_triggered();
     void exit_triggered();
+    void export_triggered();
+    void print_triggered();
+    void printpreview_triggered();
     void undo_triggered();
     void redo_triggered();
     void setmapsize_triggered();
@@ -100,4 +104,5 @@ private:
                        QKeySequence::StandardKey key = QKeySequence::UnknownKey);
 
     DocumentCommands *_document = nullptr;
+    ExportCommands _export{this};
 };

@@ -3,9 +3,12 @@
 #include "filename.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
+
+#include <functional>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -109,7 +112,7 @@ bool writeall(int fd, const QByteArray &content)
         p += written;
         left -= written;
     }
-    return ::fsync(fd) == 0;
+    return true;
 }
 
 // Gives the new file the old one's owner (where the system lets this
@@ -152,7 +155,10 @@ bool replace(int folder, int fd, const QByteArray &named, const QByteArray &name
     return true;
 }
 
-bool writeunix(const QString &path, const QByteArray &content, QString *error)
+// Fills the temporary file; false with the reason when it could not.
+using Filler = std::function<bool(int fd, QString *reason)>;
+
+bool writeunix(const QString &path, const Filler &fill, QString *error)
 {
     QByteArray target = FileName::encode(path);
     // A link is followed: the file it points to is replaced, the link stays.
@@ -201,13 +207,13 @@ bool writeunix(const QString &path, const QByteArray &content, QString *error)
         if (!named.isEmpty())
             ::unlinkat(folder.fd, named.constData(), 0);
     };
-    if (!writeall(file.fd, content)) {
+    QString reason;
+    if (!fill(file.fd, &reason) || ::fsync(file.fd) != 0) {
         discard();
-        return fail(error, path, shortwrite(content.size()));
+        return fail(error, path, reason.isEmpty() ? systemerror(errno) : reason);
     }
     if (exists)
         keepownerandmode(file.fd, old);
-    QString reason;
     if (!replace(folder.fd, file.fd, named, name, &reason))
         return fail(error, path, notreplaced(reason));
     return true;
@@ -220,7 +226,15 @@ bool writeunix(const QString &path, const QByteArray &content, QString *error)
 bool SafeFileWriter::write(const QString &path, const QByteArray &content, QString *error)
 {
 #ifdef Q_OS_UNIX
-    return writeunix(path, content, error);
+    return writeunix(
+        path,
+        [&content](int fd, QString *reason) {
+            if (writeall(fd, content))
+                return true;
+            *reason = shortwrite(content.size());
+            return false;
+        },
+        error);
 #else
     const QFileInfo info(path);
     if (!info.absoluteDir().exists())
@@ -243,6 +257,59 @@ bool SafeFileWriter::write(const QString &path, const QByteArray &content, QStri
     if (!flushed || file.error() != QFileDevice::NoError) {
         file.cancelWriting();
         return fail(error, path, shortwrite(content.size()));
+    }
+    if (!file.commit())
+        return fail(error, path, notreplaced(file.errorString()));
+    return true;
+#endif
+}
+
+bool SafeFileWriter::write(const QString &path, const Producer &produce, QString *error)
+{
+#ifdef Q_OS_UNIX
+    return writeunix(
+        path,
+        [&produce](int fd, QString *reason) {
+            QFile device;
+            if (!device.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+                *reason = device.errorString();
+                return false;
+            }
+            if (!produce(device, reason))
+                return false;
+            // A write the device refused part of leaves its error set (full
+            // disk, file size limit).
+            if (!device.flush() || device.error() != QFileDevice::NoError) {
+                *reason = shortwrite(device.size());
+                return false;
+            }
+            return true;
+        },
+        error);
+#else
+    const QFileInfo info(path);
+    if (!info.absoluteDir().exists())
+        return fail(error, path,
+                    QStringLiteral("フォルダ「%1」がありません")
+                        .arg(QDir::toNativeSeparators(info.absolutePath())));
+    if (info.isDir())
+        return fail(error, path, QStringLiteral("同じ名前のフォルダがあります"));
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(error, path,
+                    QStringLiteral("一時ファイルを作れません (%1)").arg(file.errorString()));
+    QString reason;
+    if (!produce(file, &reason)) {
+        file.cancelWriting();
+        return fail(error, path, reason);
+    }
+    // A write the device refused part of leaves its error set, and its commit
+    // would then put a truncated file in the old one's place (full disk,
+    // file size limit).
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        file.cancelWriting();
+        return fail(error, path, shortwrite(file.size()));
     }
     if (!file.commit())
         return fail(error, path, notreplaced(file.errorString()));

@@ -3,6 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
+class QIODevice;
+
 // Replaces a whole file in one step: the new content goes to a temporary file
 // beside it, which takes the file's place only when every byte was written
 // and flushed. On any failure the old file stays exactly as it was. The new
@@ -14,4 +18,11 @@ class SafeFileWriter
 public:
     // error receives a Japanese message naming the file and the reason.
     static bool write(const QString &path, const QByteArray &content, QString *error = nullptr);
+
+    // Streams the content into the temporary file instead of holding it in
+    // memory: produce writes to the device and returns false with a reason
+    // when it cannot go on. The file is replaced only when produce succeeded
+    // and the device took every byte.
+    using Producer = std::function<bool(QIODevice &device, QString *reason)>;
+    static bool write(const QString &path, const Producer &produce, QString *error = nullptr);
 };

@@ -8,6 +8,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -16,6 +17,7 @@ const QString showwallmenustringkey = QStringLiteral("showWallMenuString");
 const QString windowsizekey = QStringLiteral("windowSize");
 const QString customcolorkey = QStringLiteral("customColor");
 const QString zoomkey = QStringLiteral("zoom");
+const QString exportoptionskey = QStringLiteral("exportOptions");
 
 // The program writes a few hundred bytes; a larger file is not its own.
 constexpr qint64 maxsettingsbytes = qint64(1) << 20;
@@ -250,6 +252,48 @@ void Settings::setrecentfiles(const QStringList &paths)
         // Quoted: a path such as "true" or "123" stays a text.
         list->items.append(YamlNode::scalar(path, YamlNode::Style::SingleQuoted));
     _root->set(QStringLiteral("recentFiles"), list);
+}
+
+namespace {
+
+bool booleanof(const YamlNode::Ptr &node, bool fallback)
+{
+    if (!isscalarof(node, YamlResolver::booltag))
+        return fallback;
+    return YamlResolver::tobool(node->value).value_or(fallback);
+}
+
+} // namespace
+
+ExportOptions Settings::exportoptions() const
+{
+    ExportOptions options;
+    const auto mapping = _root->get(exportoptionskey);
+    if (!mapping || !mapping->ismapping())
+        return options;
+    if (const auto scale = positiveint(mapping->get(QStringLiteral("scale"))))
+        options.scale = std::clamp(*scale, ExportOptions::minscale, ExportOptions::maxscale);
+    options.rulers = booleanof(mapping->get(QStringLiteral("rulers")), false);
+    options.notes = booleanof(mapping->get(QStringLiteral("notes")), false);
+    return options;
+}
+
+bool Settings::printfittopage() const
+{
+    const auto mapping = _root->get(exportoptionskey);
+    if (!mapping || !mapping->ismapping())
+        return true;
+    return booleanof(mapping->get(QStringLiteral("fitToPage")), true);
+}
+
+void Settings::setexportoptions(const ExportOptions &options, bool fittopage)
+{
+    auto mapping = YamlNode::mapping();
+    mapping->set(QStringLiteral("fitToPage"), booleannode(fittopage));
+    mapping->set(QStringLiteral("notes"), booleannode(options.notes));
+    mapping->set(QStringLiteral("rulers"), booleannode(options.rulers));
+    mapping->set(QStringLiteral("scale"), integernode(options.scale));
+    _root->set(exportoptionskey, mapping);
 }
 
 QString Settings::text(const QString &key, const QString &fallback) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exportoptions.h"
 #include "yamlnode.h"
 
 #include <QByteArray>
@@ -53,6 +54,13 @@ public:
     // first; entries that are not texts are left out.
     QStringList recentfiles() const;
     void setrecentfiles(const QStringList &paths);
+    // exportOptions: scale, rulers, notes of the last export or print, and
+    // fitToPage of the last print. A missing or unusable value gives its
+    // default (100 %, no rulers, no notes, fitted); a scale outside the
+    // allowed range is clamped.
+    ExportOptions exportoptions() const;
+    bool printfittopage() const;
+    void setexportoptions(const ExportOptions &options, bool fittopage);
     // A text setting (projectUrl, releaseFeedUrl); fallback when absent or
     // not a text.
     QString text(const QString &key, const QString &fallback) const;

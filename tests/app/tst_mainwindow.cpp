@@ -136,7 +136,8 @@ void TestMainWindow::menubar()
 
     QCOMPARE(menutexts(menus.at(0)->menu()),
              QStringList({"新規(&N)", "開く(&O)...", "最近使ったファイル(&R)", "上書き保存(&S)",
-                          "名前をつけて保存(&A)...", "終了(&E)"}));
+                          "名前をつけて保存(&A)...", "---", "エクスポート(&E)...", "印刷(&P)...",
+                          "印刷プレビュー(&V)...", "---", "終了(&E)"}));
     QCOMPARE(menutexts(menus.at(1)->menu()),
              QStringList({"元に戻す(&U)", "やり直し(&R)", "---", "マップのサイズ(&S)",
                           "座標設定(&O)", "壁メニューに文字を表示する(&W)"}));
@@ -169,6 +170,8 @@ void TestMainWindow::shortcuts_data()
     QTest::newRow("save") << "saveact" << int(QKeySequence::Save);
     QTest::newRow("save as") << "saveasact" << int(QKeySequence::SaveAs);
     QTest::newRow("exit") << "exitact" << int(QKeySequence::Quit);
+    QTest::newRow("print") << "printact" << int(QKeySequence::Print);
+    QTest::newRow("print preview") << "printpreviewact" << int(QKeySequence::UnknownKey);
     QTest::newRow("undo") << "undoact" << int(QKeySequence::Undo);
     QTest::newRow("redo") << "redoact" << int(QKeySequence::Redo);
     QTest::newRow("map size") << "setmapsizeact" << int(QKeySequence::UnknownKey);

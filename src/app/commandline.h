@@ -1,0 +1,60 @@
+#pragma once
+
+#include "exportoptions.h"
+
+#include <QString>
+#include <QStringList>
+
+// The program's command line: a map to open in the window, or an export
+// that writes a file and ends without a window:
+//
+//   karvelo [MAP]
+//   karvelo --export OUTPUT [--scale PERCENT] [--rulers] [--notes] MAP
+//
+// plus --help and --version.
+class CommandLine
+{
+public:
+    enum class Mode
+    {
+        Window,
+        Export,
+        Help,
+        Version,
+        UsageError
+    };
+    // Exit statuses of a run without a window.
+    enum Status
+    {
+        Success = 0,
+        Failure = 1,
+        Usage = 2
+    };
+
+    struct Request
+    {
+        Mode mode = Mode::Window;
+        QString mapfile; // empty: none
+        QString output;
+        ExportOptions options;
+        QString error; // what is wrong with a command line of mode UsageError
+    };
+
+    // Whether the raw arguments ask for a run without a window (an export,
+    // the help or the version). Decided before any Qt application object
+    // exists, since that choice picks the platform.
+    static bool headless(int argc, char **argv);
+    // For a run without a window: the offscreen platform, unless the
+    // environment or the arguments name one, so that no display is needed.
+    static void chooseplatform(int argc, char **argv);
+
+    // Reads the arguments (program name first) as the application object
+    // left them, Qt's own options taken out.
+    static Request parse(const QStringList &arguments);
+    // The usage text printed by --help and after a usage error.
+    static QString usage();
+
+    // Runs a request of any mode but Window: writes what it has to say to
+    // out (help, version) or err (errors, usage) and returns the exit status.
+    static int run(const Request &request, QString *out, QString *err);
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "exportoptions.h"
+
+#include <QString>
+
+#include <functional>
+
+class MainWindow;
+class QPagedPaintDevice;
+class QWidget;
+
+// Export to PNG, SVG or PDF, printing and the print preview of the current
+// map. Each asks for its options first (remembered in the settings); the
+// export then asks for the file, the print for the printer.
+class ExportCommands
+{
+public:
+    // Asks where to export: returns the path (empty when cancelled) and sets
+    // *filter to the filter chosen. Tests put their own function here.
+    using FileDialog =
+        std::function<QString(QWidget *parent, const QString &directory, QString *filter)>;
+    static FileDialog filedialog;
+    static QString runfiledialog(QWidget *parent, const QString &directory, QString *filter);
+
+    // "PNG (*.png);;SVG (*.svg);;PDF (*.pdf)"
+    static const QString filters;
+    // The path as typed when its extension names a format; otherwise the
+    // path with the extension of the chosen filter (PNG when none).
+    static QString withformat(const QString &path, const QString &filter);
+
+    explicit ExportCommands(MainWindow *window);
+
+    void export_triggered();
+    // Writes the current map to path; a failure is shown in a warning that
+    // names the file and the reason (false).
+    bool exportto(const QString &path, const ExportOptions &options);
+    void print_triggered();
+    void printpreview_triggered();
+
+private:
+    // Runs the options dialog; false when cancelled.
+    bool askoptions(bool print, ExportOptions *options, bool *fittopage);
+    bool print(const ExportOptions &options, bool fittopage, QPagedPaintDevice &device);
+
+    MainWindow *_window;
+};

@@ -1,0 +1,210 @@
+#include "mapexporter.h"
+
+#include "mapengine.h"
+#include "mapimages.h"
+#include "mapsheet.h"
+#include "safefilewriter.h"
+#include "uifont.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QLocale>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSvgGenerator>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Sheet pixels are the canvas's pixels: 96 to the inch on every device.
+constexpr int sheetdpi = 96;
+
+double factor(const ExportOptions &options)
+{
+    return std::clamp(options.scale, ExportOptions::minscale, ExportOptions::maxscale) / 100.0;
+}
+
+QSize scaled(const QSize &size, double z)
+{
+    return QSize(std::max(1, int(std::lround(size.width() * z))),
+                 std::max(1, int(std::lround(size.height() * z))));
+}
+
+// Vector files name the font; a reader without the UI font's family finds
+// a Japanese one next in the list.
+QFont vectorfont()
+{
+    QFont font = uifont();
+    font.setFamily(font.family() + QStringLiteral(",Noto Sans CJK JP,sans-serif"));
+    return font;
+}
+
+void applyscale(QPainter &painter, double z)
+{
+    if (z == 1.0)
+        return;
+    painter.scale(z, z);
+    // Downscaled pixel art keeps its one-pixel lines only when smoothed.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, z < 1.0);
+}
+
+QPageLayout sheetpage(const QSize &pixels)
+{
+    const QSizeF points = QSizeF(pixels) * 72.0 / sheetdpi;
+    return QPageLayout(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch),
+                       QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+}
+
+} // namespace
+
+MapExporter::Format MapExporter::formatof(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("png"))
+        return Format::Png;
+    if (suffix == QLatin1String("svg"))
+        return Format::Svg;
+    if (suffix == QLatin1String("pdf"))
+        return Format::Pdf;
+    return Format::Unknown;
+}
+
+QImage MapExporter::renderimage(const MapEngine &map, const MapImages &images,
+                                const ExportOptions &options, QString *reason)
+{
+    const MapSheet sheet(map, images, options, MapRenderer::Tiles::Images, uifont());
+    const double z = factor(options);
+    const QSize size = scaled(sheet.size(), z);
+    if (size.width() > maxpngside || size.height() > maxpngside ||
+        qint64(size.width()) * size.height() > maxpngpixels) {
+        if (reason) {
+            const QLocale c = QLocale::c();
+            *reason = QStringLiteral("画像が大きすぎます (%1 × %2 ピクセル)。PNG は一辺 %3 "
+                                     "ピクセル、全体で %4 ピクセルまでです。SVG か PDF で"
+                                     "書き出すか、倍率を下げてください")
+                          .arg(c.toString(size.width()), c.toString(size.height()),
+                               c.toString(maxpngside), c.toString(maxpngpixels));
+        }
+        return QImage();
+    }
+    QImage image(size, QImage::Format_RGB32);
+    if (image.isNull()) {
+        if (reason)
+            *reason = QStringLiteral("画像のためのメモリが足りません (%1 × %2 ピクセル)。"
+                                     "倍率を下げるか、SVG か PDF で書き出してください")
+                          .arg(size.width())
+                          .arg(size.height());
+        return QImage();
+    }
+    QPainter painter(&image);
+    applyscale(painter, z);
+    sheet.paint(painter);
+    return image;
+}
+
+bool MapExporter::writesvg(const MapEngine &map, const MapImages &images,
+                           const ExportOptions &options, QIODevice &device, const QString &title)
+{
+    const MapSheet sheet(map, images, options, MapRenderer::Tiles::Paths, vectorfont());
+    const double z = factor(options);
+    const QSize size = scaled(sheet.size(), z);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&device);
+    svg.setSize(size);
+    svg.setViewBox(QRect(QPoint(0, 0), size));
+    svg.setResolution(sheetdpi);
+    svg.setTitle(title);
+    QPainter painter;
+    if (!painter.begin(&svg))
+        return false;
+    applyscale(painter, z);
+    sheet.paint(painter);
+    return painter.end();
+}
+
+// The map, with its rulers, on a first page of its own size; the notes
+// list on A4 pages after it.
+bool MapExporter::writepdf(const MapEngine &map, const MapImages &images,
+                           const ExportOptions &options, QIODevice &device, const QString &title)
+{
+    const MapSheet sheet(map, images, options, MapRenderer::Tiles::Paths, uifont());
+    const double z = factor(options);
+    QPdfWriter pdf(&device);
+    pdf.setResolution(sheetdpi);
+    pdf.setCreator(QStringLiteral("Karvelo"));
+    pdf.setTitle(title);
+    pdf.setPageLayout(sheetpage(scaled(sheet.mapareasize(), z)));
+    QPainter painter;
+    if (!painter.begin(&pdf))
+        return false;
+    painter.save();
+    painter.scale(z, z);
+    sheet.paintmaparea(painter, QRect(QPoint(0, 0), sheet.mapareasize()));
+    painter.restore();
+
+    const QStringList &lines = sheet.noteslines();
+    if (!lines.isEmpty()) {
+        const QPageLayout notespage(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                    QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+        pdf.setPageLayout(notespage);
+        const int perpage =
+            std::max(1, notespage.paintRectPixels(sheetdpi).height() / sheet.notelineheight());
+        for (int first = 0; first < lines.size(); first += perpage) {
+            if (!pdf.newPage())
+                return false;
+            sheet.paintnotes(painter, 0, 0, first, perpage);
+        }
+    }
+    return painter.end();
+}
+
+bool MapExporter::write(const MapEngine &map, const MapImages &images, const QString &path,
+                        Format format, const ExportOptions &options, QString *error)
+{
+    const QString title = QFileInfo(path).completeBaseName();
+    QImage image;
+    if (format == Format::Png) {
+        // Refused before the file is touched.
+        QString reason;
+        image = renderimage(map, images, options, &reason);
+        if (image.isNull()) {
+            if (error)
+                *error = QStringLiteral("「%1」に書き込めませんでした: %2")
+                             .arg(QDir::toNativeSeparators(path), reason);
+            return false;
+        }
+    }
+    return SafeFileWriter::write(
+        path,
+        [&](QIODevice &device, QString *reason) {
+            bool ok = false;
+            switch (format) {
+            case Format::Png: {
+                QImageWriter writer(&device, "png");
+                ok = writer.write(image);
+                if (!ok)
+                    *reason = writer.errorString();
+                return ok;
+            }
+            case Format::Svg:
+                ok = writesvg(map, images, options, device, title);
+                break;
+            case Format::Pdf:
+                ok = writepdf(map, images, options, device, title);
+                break;
+            case Format::Unknown:
+                *reason = QStringLiteral("形式がわかりません。拡張子を .png、.svg、.pdf の"
+                                         "どれかにしてください");
+                return false;
+            }
+            if (!ok)
+                *reason = QStringLiteral("書き出しに失敗しました");
+            return ok;
+        },
+        error);
+}

@@ -1,0 +1,329 @@
+#include "commandline.h"
+
+#include "mapengine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+const QString binary = QStringLiteral(KARVELO_BINARY_DIR "/karvelo");
+
+bool writefile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// A small map: 3 x 2 cells, a wall and a note with a Japanese mark.
+QByteArray smallmap()
+{
+    MapEngine map(3, 2, 1, -1, 0, 1);
+    map.setdata(1, 1, 'h', 1);
+    map.setmark(1, 1, QStringLiteral("宝"));
+    return map.savestring().toUtf8();
+}
+
+struct Run
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the program as a user would from a terminal without a display: no
+// DISPLAY, no WAYLAND_DISPLAY and no platform named.
+Run run(const QStringList &arguments, const QString &wrapper = QString(),
+        const QStringList &wrapperarguments = {})
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QLatin1String(name));
+    // As a desktop session has it; without one Qt warns on standard error.
+    static QTemporaryDir runtime;
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    process.setProcessEnvironment(environment);
+    if (wrapper.isEmpty())
+        process.start(binary, arguments);
+    else
+        process.start(wrapper, wrapperarguments + QStringList{binary} + arguments);
+    Run result;
+    if (!process.waitForFinished(120000))
+        return result;
+    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    result.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return result;
+}
+
+} // namespace
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void parse_data();
+    void parse();
+    void headless_data();
+    void headless();
+    void exports_data();
+    void exports();
+    void failures_data();
+    void failures();
+    void readonlyfolder();
+    void helpandversion();
+
+private:
+    QTemporaryDir _dir;
+    QString _map;
+};
+
+void TestCommandLine::initTestCase()
+{
+    QVERIFY(_dir.isValid());
+    _map = _dir.filePath(QStringLiteral("迷宮.karvelo"));
+    QVERIFY(writefile(_map, smallmap()));
+    QVERIFY2(QFile::exists(binary), qPrintable(binary));
+}
+
+void TestCommandLine::parse_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("map");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<bool>("rulers");
+    QTest::addColumn<bool>("notes");
+    QTest::addColumn<QString>("error");
+
+    using M = CommandLine::Mode;
+    QTest::newRow("nothing") << QStringList{} << int(M::Window) << ""
+                             << "" << 100 << false << false << "";
+    QTest::newRow("a map, as before") << QStringList{"a.karvelo"} << int(M::Window) << "a.karvelo"
+                                      << "" << 100 << false << false << "";
+    QTest::newRow("further arguments ignored")
+        << QStringList{"a.karvelo", "b.karvelo"} << int(M::Window) << "a.karvelo"
+        << "" << 100 << false << false << "";
+    QTest::newRow("export with everything")
+        << QStringList{"--export", "out.pdf", "--scale", "250", "--rulers", "--notes", "m.karvelo"}
+        << int(M::Export) << "m.karvelo"
+        << "out.pdf" << 250 << true << true << "";
+    QTest::newRow("export, options after the map, = form")
+        << QStringList{"m.karvelo", "--export=out.SVG"} << int(M::Export) << "m.karvelo"
+        << "out.SVG" << 100 << false << false << "";
+    QTest::newRow("unknown option")
+        << QStringList{"--frobnicate", "m.karvelo"} << int(M::UsageError) << ""
+        << "" << 100 << false << false << "frobnicate";
+    QTest::newRow("unknown format")
+        << QStringList{"--export", "out.jpg", "m.karvelo"} << int(M::UsageError) << ""
+        << "" << 100 << false << false << "out.jpg";
+    QTest::newRow("no map") << QStringList{"--export", "out.png"} << int(M::UsageError) << ""
+                            << "" << 100 << false << false << "地図ファイル";
+    QTest::newRow("two maps") << QStringList{"--export", "out.png", "a.karvelo", "b.karvelo"}
+                              << int(M::UsageError) << ""
+                              << "" << 100 << false << false << "一つだけ";
+    QTest::newRow("export without its value")
+        << QStringList{"m.karvelo", "--export"} << int(M::UsageError) << ""
+        << "" << 100 << false << false << "export";
+    QTest::newRow("scale too small")
+        << QStringList{"--export", "o.png", "--scale", "24", "m.karvelo"} << int(M::UsageError)
+        << ""
+        << "" << 100 << false << false << "倍率";
+    QTest::newRow("scale not a number")
+        << QStringList{"--export", "o.png", "--scale", "50%", "m.karvelo"} << int(M::UsageError)
+        << ""
+        << "" << 100 << false << false << "50%";
+    QTest::newRow("scale without export")
+        << QStringList{"--scale", "200", "m.karvelo"} << int(M::UsageError) << ""
+        << "" << 100 << false << false << "--scale";
+    QTest::newRow("help") << QStringList{"--help"} << int(M::Help) << ""
+                          << "" << 100 << false << false << "";
+    QTest::newRow("version") << QStringList{"--version"} << int(M::Version) << ""
+                             << "" << 100 << false << false << "";
+}
+
+void TestCommandLine::parse()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, mode);
+    QFETCH(QString, map);
+    QFETCH(QString, output);
+    QFETCH(int, scale);
+    QFETCH(bool, rulers);
+    QFETCH(bool, notes);
+    QFETCH(QString, error);
+    const auto request = CommandLine::parse(QStringList{QStringLiteral("karvelo")} + arguments);
+    QCOMPARE(int(request.mode), mode);
+    if (request.mode == CommandLine::Mode::UsageError) {
+        QVERIFY2(request.error.contains(error), qPrintable(request.error));
+        return;
+    }
+    QCOMPARE(request.mapfile, map);
+    QCOMPARE(request.output, output);
+    QCOMPARE(request.options.scale, scale);
+    QCOMPARE(request.options.rulers, rulers);
+    QCOMPARE(request.options.notes, notes);
+}
+
+void TestCommandLine::headless_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("headless");
+    QTest::newRow("map") << QStringList{"m.karvelo"} << false;
+    QTest::newRow("export") << QStringList{"--export", "o.png", "m.karvelo"} << true;
+    QTest::newRow("export=") << QStringList{"m.karvelo", "--export=o.png"} << true;
+    QTest::newRow("help") << QStringList{"-h"} << true;
+    QTest::newRow("version") << QStringList{"--version"} << true;
+    QTest::newRow("a map named like an option, after --") << QStringList{"--", "--export"} << false;
+    QTest::newRow("a longer option") << QStringList{"--exporter"} << false;
+}
+
+void TestCommandLine::headless()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, headless);
+    QList<QByteArray> bytes{"karvelo"};
+    for (const QString &a : arguments)
+        bytes << a.toLocal8Bit();
+    QVector<char *> argv;
+    for (QByteArray &b : bytes)
+        argv << b.data();
+    QCOMPARE(CommandLine::headless(argv.size(), argv.data()), headless);
+}
+
+void TestCommandLine::exports_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("png") << "out.png" << QStringList{};
+    QTest::newRow("png at 200 %") << "double.png" << QStringList{"--scale", "200"};
+    QTest::newRow("svg with rulers and notes") << "out.svg" << QStringList{"--rulers", "--notes"};
+    QTest::newRow("pdf with notes") << "out.pdf" << QStringList{"--notes"};
+}
+
+// Without a display, without a platform named: the file is written, nothing
+// is printed, and the settings file beside the program is left alone.
+void TestCommandLine::exports()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, options);
+    const QString settings = QStringLiteral(KARVELO_BINARY_DIR "/Karvelo.config");
+    const bool hadsettings = QFile::exists(settings);
+    const QString output = _dir.filePath(name);
+    const Run result = run(QStringList{"--export", output} + options + QStringList{_map});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QCOMPARE(result.out, QString());
+    QCOMPARE(result.err, QString());
+    QVERIFY(QFileInfo(output).size() > 100);
+    QCOMPARE(QFile::exists(settings), hadsettings);
+    if (name.endsWith(QLatin1String(".png"))) {
+        // 3 x 2 cells of the built-in tiles: 78 x 54 pixels at 100 %.
+        const int factor = options.contains(QStringLiteral("200")) ? 2 : 1;
+        QCOMPARE(QImage(output).size(), QSize(78, 54) * factor);
+    }
+}
+
+void TestCommandLine::failures_data()
+{
+    QTest::addColumn<QString>("mapcontent"); // empty: no map file at all
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("missing map") << QString() << "a.png" << QStringList{} << 1
+                                 << "を開けませんでした";
+    QTest::newRow("refused map") << "map: [1, 2\n"
+                                 << "b.svg" << QStringList{} << 1 << "を開けませんでした";
+    QTest::newRow("unknown format")
+        << QString::fromUtf8(smallmap()) << "c.jpg" << QStringList{} << 2 << "--export";
+    QTest::newRow("unknown option")
+        << QString::fromUtf8(smallmap()) << "d.png" << QStringList{"--sharpen"} << 2 << "--export";
+    QTest::newRow("missing argument")
+        << QString::fromUtf8(smallmap()) << "e.png" << QStringList{"--scale"} << 2 << "--export";
+}
+
+// Each failure says why on standard error, with the usage for a usage
+// error, and leaves no file behind.
+void TestCommandLine::failures()
+{
+    QFETCH(QString, mapcontent);
+    QFETCH(QString, output);
+    QFETCH(QStringList, extra);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString map = dir.filePath(QStringLiteral("m.karvelo"));
+    if (!mapcontent.isEmpty())
+        QVERIFY(writefile(map, mapcontent.toUtf8()));
+    const QStringList before = entries(dir.path());
+    const Run result =
+        run(QStringList{"--export", dir.filePath(output)} + QStringList{map} + extra);
+    QCOMPARE(result.status, status);
+    QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    if (status == 1)
+        QVERIFY2(result.err.contains(map), qPrintable(result.err));
+    QCOMPARE(result.out, QString());
+    QCOMPARE(entries(dir.path()), before);
+}
+
+// A folder that cannot be written to: status 1, the file named, nothing left.
+void TestCommandLine::readonlyfolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("locked"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString output = QDir(folder).filePath(QStringLiteral("map.png"));
+    Run result;
+    if (geteuid() != 0) {
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        result = run({"--export", output, _map});
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner);
+    } else {
+        // Permission bits do not stop root: a read-only bind mount in a mount
+        // namespace of the child's own.
+        result = run({"--export", output, _map}, QStringLiteral("unshare"),
+                     {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                      QStringLiteral("mount --bind \"$0\" \"$0\" && "
+                                     "mount -o remount,bind,ro \"$0\" \"$0\" || exit 97; "
+                                     "exec \"$@\""),
+                      folder});
+        if (result.status == 97 || result.status == -1)
+            QSKIP("cannot make a folder read-only as root here");
+    }
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.err.contains(output), qPrintable(result.err));
+    QCOMPARE(entries(folder), QStringList());
+}
+
+void TestCommandLine::helpandversion()
+{
+    const Run help = run({"--help"});
+    QCOMPARE(help.status, 0);
+    QVERIFY2(help.out.contains(QStringLiteral("--export <OUTPUT>")), qPrintable(help.out));
+    QVERIFY(help.out.contains(QStringLiteral("--scale <PERCENT>")));
+    const Run version = run({"--version"});
+    QCOMPARE(version.status, 0);
+    QVERIFY2(version.out.startsWith(QStringLiteral("Karvelo ")), qPrintable(version.out));
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"

@@ -1,0 +1,378 @@
+#include "mapexporter.h"
+
+#include "mapengine.h"
+#include "mapframe.h"
+#include "mapimages.h"
+#include "uifont.h"
+
+#include <QDir>
+#include <QImageReader>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QSvgRenderer>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Walls of every code, backgrounds, marks in two colours and Japanese text.
+void fillmap(MapEngine &map)
+{
+    for (int code = 1; code <= 9; ++code) {
+        map.setdata(code % 6, code % 4, 'h', code);
+        map.setdata((code + 2) % 7, code % 4, 'v', code);
+    }
+    map.setbackcolor(0, 0, QStringLiteral("#ffff00"));
+    map.setbackcolor(4, 2, QStringLiteral("#00ffff"));
+    map.setmark(1, 2, QStringLiteral("宝"));
+    map.setmark(3, 1, QStringLiteral("B1"));
+    map.setforecolor(3, 1, QStringLiteral("#ff0000"));
+    map.setdetail(3, 1, QStringLiteral("stairs"));
+}
+
+bool isdark(QRgb c)
+{
+    return qRed(c) < 90 && qGreen(c) < 90 && qBlue(c) < 90;
+}
+
+// What a user sees of a file: the picture a common tool draws of it.
+QString tool(const QString &name)
+{
+    return QStandardPaths::findExecutable(name);
+}
+
+QByteArray runtool(const QString &name, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(tool(name), arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return QByteArray();
+    return process.readAllStandardOutput();
+}
+
+QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// How many of the dark map pixels of expected (walls, outside the cells
+// holding marks, whose text each format draws in its own way) are dark in
+// drawn too, of how many.
+std::pair<int, int> samewalls(const QImage &expected, const QImage &drawn)
+{
+    const QRect map(0, 0, 150, 102);
+    const QRect marks[] = {QRect(27, 51, 24, 24), QRect(75, 27, 24, 24)};
+    int same = 0, walls = 0;
+    for (int y = map.top(); y <= map.bottom(); ++y)
+        for (int x = map.left(); x <= map.right(); ++x) {
+            if (marks[0].contains(x, y) || marks[1].contains(x, y) || !isdark(expected.pixel(x, y)))
+                continue;
+            ++walls;
+            // Drawn with antialiasing, an edge pixel may come out mid grey.
+            same += qGray(drawn.pixel(x, y)) < 160 ? 1 : 0;
+        }
+    return {same, walls};
+}
+
+} // namespace
+
+class TestMapExporter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void formatof_data();
+    void formatof();
+    void pngmatchescanvas();
+    void pngscale_data();
+    void pngscale();
+    void pnglimits_data();
+    void pnglimits();
+    void pngwithnotesandrulers();
+    void svg();
+    void pdf_data();
+    void pdf();
+    void failureleavesnofile();
+
+private:
+    // A fresh folder for every test, so that what one leaves shows.
+    std::unique_ptr<QTemporaryDir> _tempdir;
+    QString _dirpath;
+};
+
+void TestMapExporter::init()
+{
+    setmapimages(std::make_unique<MapImages>(false, MapImages::builtindirectory()));
+    setcurrentmap(std::make_unique<MapEngine>(6, 4, 1, -1, 0, 3));
+    fillmap(*currentmap());
+    _tempdir = std::make_unique<QTemporaryDir>();
+    QVERIFY(_tempdir->isValid());
+    _dirpath = _tempdir->path();
+}
+
+void TestMapExporter::formatof_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("format");
+    QTest::newRow("png") << "a/map.png" << int(MapExporter::Format::Png);
+    QTest::newRow("upper case") << "MAP.SVG" << int(MapExporter::Format::Svg);
+    QTest::newRow("pdf, dots in the name") << "b1.v2.pdf" << int(MapExporter::Format::Pdf);
+    QTest::newRow("jpeg") << "map.jpg" << int(MapExporter::Format::Unknown);
+    QTest::newRow("no extension") << "png" << int(MapExporter::Format::Unknown);
+}
+
+void TestMapExporter::formatof()
+{
+    QFETCH(QString, path);
+    QFETCH(int, format);
+    QCOMPARE(int(MapExporter::formatof(path)), format);
+}
+
+// At 100 % without rulers or notes the image is what the canvas shows.
+void TestMapExporter::pngmatchescanvas()
+{
+    MapFrame frame;
+    frame.setFont(uifont());
+    frame.updatesize();
+    QImage canvas(frame.size(), QImage::Format_RGB32);
+    frame.render(&canvas);
+
+    const QString path = QDir(_dirpath).filePath(QStringLiteral("map.png"));
+    QString error;
+    QVERIFY2(MapExporter::write(*currentmap(), *mapimages(), path, MapExporter::Format::Png,
+                                ExportOptions(), &error),
+             qPrintable(error));
+    const QImage written = QImage(path).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(written.size(), canvas.size());
+    // The glyphs of the marks are left out: the image's text comes out a
+    // shade different from the widget's in places.
+    const QRect marks[] = {frame.cellrect(1, 2), frame.cellrect(3, 1)};
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x)
+            if (!marks[0].contains(x, y) && !marks[1].contains(x, y) &&
+                written.pixel(x, y) != canvas.pixel(x, y))
+                QFAIL(qPrintable(QStringLiteral("pixel %1,%2 differs").arg(x).arg(y)));
+    // The comparison means something only if the map really shows.
+    QVERIFY(samewalls(written, written).second > 500);
+}
+
+void TestMapExporter::pngscale_data()
+{
+    QTest::addColumn<int>("scale");
+    QTest::newRow("25 %") << 25;
+    QTest::newRow("200 %") << 200;
+    QTest::newRow("800 %") << 800;
+}
+
+void TestMapExporter::pngscale()
+{
+    QFETCH(int, scale);
+    ExportOptions options;
+    const QImage single = MapExporter::renderimage(*currentmap(), *mapimages(), options);
+    options.scale = scale;
+    const QImage image = MapExporter::renderimage(*currentmap(), *mapimages(), options);
+    QCOMPARE(image.size(), QSize(qRound(single.width() * scale / 100.0),
+                                 qRound(single.height() * scale / 100.0)));
+    if (scale == 200) {
+        // Every pixel of a wall doubles; the text is drawn anew at twice the size.
+        const QPoint wall(3 + 24 + 12, 24 + 3); // the h wall of code 1 at (1, 1)
+        QCOMPARE(image.pixel(wall * 2), single.pixel(wall));
+        QCOMPARE(image.pixel(wall * 2 + QPoint(1, 1)), single.pixel(wall));
+    }
+}
+
+void TestMapExporter::pnglimits_data()
+{
+    QTest::addColumn<QSize>("cells");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<bool>("refused");
+    // The built-in tiles: 24 pixels a cell and 6 of margins.
+    QTest::newRow("a side of 16,806 pixels") << QSize(700, 1) << 100 << true;
+    QTest::newRow("266 megapixels, sides within bounds") << QSize(680, 680) << 100 << true;
+    QTest::newRow("the same at 50 %") << QSize(680, 680) << 50 << false;
+    QTest::newRow("16,374 pixels a side") << QSize(682, 1) << 100 << false;
+}
+
+// A PNG too large to hold in memory is refused before anything is painted
+// or written, with a way out.
+void TestMapExporter::pnglimits()
+{
+    QFETCH(QSize, cells);
+    QFETCH(int, scale);
+    QFETCH(bool, refused);
+    MapEngine map(cells.width(), cells.height(), 1, -1, 0, cells.height() - 1);
+    ExportOptions options;
+    options.scale = scale;
+    if (!refused) {
+        // Only the size is checked here; painting a large image is the
+        // benchmarks' business.
+        const QSize size = QSize(24 * cells.width() + 6, 24 * cells.height() + 6) * (scale / 100.0);
+        QVERIFY(size.width() <= MapExporter::maxpngside);
+        QVERIFY(qint64(size.width()) * size.height() <= MapExporter::maxpngpixels);
+        return;
+    }
+    const QString path = QDir(_dirpath).filePath(QStringLiteral("large.png"));
+    QString error;
+    QVERIFY(
+        !MapExporter::write(map, *mapimages(), path, MapExporter::Format::Png, options, &error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("SVG")) && error.contains(QStringLiteral("PDF")) &&
+                 error.contains(QStringLiteral("倍率")),
+             qPrintable(error));
+    QCOMPARE(entries(_dirpath), QStringList());
+}
+
+// Rulers push the map right and down; the notes list goes below it.
+void TestMapExporter::pngwithnotesandrulers()
+{
+    const QImage plain = MapExporter::renderimage(*currentmap(), *mapimages(), ExportOptions());
+    ExportOptions options;
+    options.rulers = true;
+    const QImage ruled = MapExporter::renderimage(*currentmap(), *mapimages(), options);
+    QVERIFY(ruled.width() > plain.width());
+    QVERIFY(ruled.height() > plain.height());
+    const QPoint shift(ruled.width() - plain.width(), ruled.height() - plain.height());
+    // The map itself is the same, only moved.
+    QCOMPARE(ruled.copy(QRect(shift, plain.size())), plain);
+    // Rulers carry text: dark pixels left of the map.
+    int dark = 0;
+    for (int y = shift.y(); y < ruled.height(); ++y)
+        for (int x = 0; x < shift.x(); ++x)
+            dark += isdark(ruled.pixel(x, y)) ? 1 : 0;
+    QVERIFY(dark > 0);
+
+    options.rulers = false;
+    options.notes = true;
+    const QImage noted = MapExporter::renderimage(*currentmap(), *mapimages(), options);
+    QVERIFY(noted.height() > plain.height());
+    QCOMPARE(noted.copy(QRect(QPoint(0, 0), plain.size())), plain);
+}
+
+// The SVG parses, holds the walls as paths and the marks as text, and
+// draws the map where the image has it.
+void TestMapExporter::svg()
+{
+    const QString path = QDir(_dirpath).filePath(QStringLiteral("map.svg"));
+    ExportOptions options;
+    options.notes = true;
+    QString error;
+    QVERIFY2(MapExporter::write(*currentmap(), *mapimages(), path, MapExporter::Format::Svg,
+                                options, &error),
+             qPrintable(error));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    int paths = 0, images = 0;
+    QStringList texts;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("path"))
+            ++paths;
+        else if (xml.name() == QLatin1String("image"))
+            ++images;
+        else if (xml.name() == QLatin1String("text"))
+            texts << xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QVERIFY(paths > 0);
+    QCOMPARE(images, 0);
+    QVERIFY2(texts.contains(QStringLiteral("宝")), qPrintable(texts.join('|')));
+    QVERIFY2(texts.contains(QStringLiteral("(3, 2) B1 stairs")), qPrintable(texts.join('|')));
+
+    // Drawn as Qt draws SVG, each wall is where the image has it.
+    QSvgRenderer svg(path);
+    QVERIFY(svg.isValid());
+    const QImage png = MapExporter::renderimage(*currentmap(), *mapimages(), options);
+    QImage drawn(png.size(), QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    {
+        QPainter painter(&drawn);
+        svg.render(&painter, QRectF(QPointF(0, 0), QSizeF(png.size())));
+    }
+    const auto [same, walls] = samewalls(png, drawn);
+    QVERIFY(walls > 500);
+    // Qt's SVG renderer smooths the edges of the paths, so a loose match.
+    QVERIFY2(same > walls / 2, qPrintable(QStringLiteral("%1 of %2").arg(same).arg(walls)));
+}
+
+void TestMapExporter::pdf_data()
+{
+    QTest::addColumn<int>("notes");
+    QTest::addColumn<int>("pages");
+    QTest::newRow("map only") << 0 << 1;
+    // A4 pages with 15 mm margins hold a little over 60 lines of the list.
+    QTest::newRow("a page of notes") << 10 << 2;
+    QTest::newRow("three pages of notes") << 150 << 4;
+}
+
+// One page of the map's size, the notes list on the pages after it; the
+// first page shows the map and its text can be found.
+void TestMapExporter::pdf()
+{
+    QFETCH(int, notes);
+    QFETCH(int, pages);
+    QVERIFY2(!tool(QStringLiteral("pdfinfo")).isEmpty(), "poppler-utils is not installed");
+    MapEngine &map = *currentmap();
+    for (int i = 0; i < notes; ++i)
+        map.setdetail(i % 6, 10 + i, QStringLiteral("note %1").arg(i));
+    ExportOptions options;
+    options.notes = notes > 0;
+    const QString path = QDir(_dirpath).filePath(QStringLiteral("map.pdf"));
+    QString error;
+    QVERIFY2(MapExporter::write(map, *mapimages(), path, MapExporter::Format::Pdf, options, &error),
+             qPrintable(error));
+
+    const QString info = QString::fromUtf8(runtool(QStringLiteral("pdfinfo"), {path}));
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages))),
+             qPrintable(info));
+    const QString text =
+        QString::fromUtf8(runtool(QStringLiteral("pdftotext"),
+                                  {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                   QStringLiteral("1"), path, QStringLiteral("-")}));
+    QVERIFY2(text.contains(QStringLiteral("宝")) && text.contains(QStringLiteral("B1")),
+             qPrintable(text));
+
+    const QString prefix = QDir(_dirpath).filePath(QStringLiteral("page"));
+    runtool(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-f"), QStringLiteral("1"),
+             QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"),
+             QStringLiteral("-singlefile"), path, prefix});
+    const QImage page(prefix + QStringLiteral(".png"));
+    QVERIFY(!page.isNull());
+    const QImage png = MapExporter::renderimage(map, *mapimages(), ExportOptions());
+    // The page is the map's size in points, which the renderer rounds up.
+    QVERIFY(page.width() - png.width() <= 1 && page.height() - png.height() <= 1);
+    const auto [same, walls] = samewalls(png, page);
+    QVERIFY(walls > 500);
+    QVERIFY2(same > walls * 9 / 10, qPrintable(QStringLiteral("%1 of %2").arg(same).arg(walls)));
+}
+
+// A file that cannot be written is reported with its name and the old one
+// stays as it was, in every format.
+void TestMapExporter::failureleavesnofile()
+{
+    for (const auto format :
+         {MapExporter::Format::Png, MapExporter::Format::Svg, MapExporter::Format::Pdf}) {
+        const QString missing = QDir(_dirpath).filePath(QStringLiteral("nofolder/map.png"));
+        QString error;
+        QVERIFY(!MapExporter::write(*currentmap(), *mapimages(), missing, format, ExportOptions(),
+                                    &error));
+        QVERIFY2(error.contains(QDir::toNativeSeparators(missing)), qPrintable(error));
+
+        // A folder in the way of the file.
+        const QString folder = QDir(_dirpath).filePath(QStringLiteral("taken"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(!MapExporter::write(*currentmap(), *mapimages(), folder, format, ExportOptions(),
+                                    &error));
+        QVERIFY(QFileInfo(folder).isDir());
+        QCOMPARE(entries(_dirpath), QStringList());
+    }
+}
+
+QTEST_MAIN(TestMapExporter)
+#include "tst_mapexporter.moc"
