@@ -4,6 +4,7 @@
 #include "mapengine.h"
 #include "mapimages.h"
 
+#include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
@@ -12,6 +13,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -170,6 +172,128 @@ private:
     QVector<std::pair<QRgb, QPainterPath>> _paths;
 };
 
+// The notes of a map by cell, in row order, with what painting needs of
+// them ready: looked up by the rows and columns in view instead of a
+// lookup per cell, which at a small zoom means hundreds of thousands.
+struct CellNote
+{
+    int y;
+    int x;
+    QString mark;
+    QColor fore;
+    QColor back;
+    bool hasback;
+    bool hasdetail;
+};
+
+bool before(const CellNote &a, const CellNote &b)
+{
+    return a.y != b.y ? a.y < b.y : a.x < b.x;
+}
+
+// Made again whenever the map's note table changes (its version is new
+// then); the notes of one map are read on every repaint.
+const QVector<CellNote> &noteindex(const MapEngine &map)
+{
+    static QVector<CellNote> notes;
+    static quint64 version = 0;
+    static bool made = false;
+    if (made && version == map.noteversion())
+        return notes;
+    notes.clear();
+    for (auto it = map.notes().cbegin(); it != map.notes().cend(); ++it) {
+        const auto cell = MapEngine::keytocood(it.key());
+        const Note &note = it.value();
+        if (!cell || !note.written())
+            continue;
+        notes.append({cell->y(), cell->x(), MapEngine::unescape(note.mark),
+                      getcolorfromstring(note.forecolor),
+                      note.backcolor.isEmpty() ? QColor() : getcolorfromstring(note.backcolor),
+                      !note.backcolor.isEmpty(), !note.detail.isEmpty()});
+    }
+    std::sort(notes.begin(), notes.end(), before);
+    version = map.noteversion();
+    made = true;
+    return notes;
+}
+
+// Calls f for every note of the index in the rows ys and the columns xs.
+template <typename F> void eachnote(const QVector<CellNote> &notes, Span xs, Span ys, F f)
+{
+    if (isempty(xs) || isempty(ys))
+        return;
+    for (int y = ys.first; y <= ys.last; ++y) {
+        CellNote key{y, xs.first, {}, {}, {}, false, false};
+        auto it = std::lower_bound(notes.begin(), notes.end(), key, before);
+        // Rows without notes are skipped in one step.
+        if (it == notes.end())
+            return;
+        if (it->y != y) {
+            y = it->y - 1;
+            continue;
+        }
+        for (; it != notes.end() && it->y == y && it->x <= xs.last; ++it)
+            f(*it);
+    }
+}
+
+// The tiles of one tile set scaled to one zoom, smoothly, once: drawn
+// thousands of times a repaint, they are blitted rather than transformed.
+using ScaledTiles = std::array<std::array<QImage, 2>, 10>;
+
+const ScaledTiles &scaledtiles(const MapImages &images, double scale)
+{
+    static QHash<QPair<qint64, int>, ScaledTiles> cache;
+    const QPair<qint64, int> key(images.wall(0, QLatin1Char('h')).cacheKey(),
+                                 int(std::lround(scale * 10000)));
+    auto it = cache.find(key);
+    if (it != cache.end())
+        return it.value();
+    // A few zooms of a tile set or two are ever in use.
+    if (cache.size() >= 16)
+        cache.clear();
+    ScaledTiles tiles;
+    const QChar directions[2] = {QLatin1Char('v'), QLatin1Char('h')};
+    for (int code = 0; code <= 9; ++code) {
+        for (int d = 0; d < 2; ++d) {
+            const QImage &tile = images.wall(code, directions[d]);
+            if (tile.isNull())
+                continue;
+            const QSize size(std::max(1, int(std::lround(tile.width() * scale))),
+                             std::max(1, int(std::lround(tile.height() * scale))));
+            // Whole enlargements repeat each pixel, so pixel art stays sharp
+            // and a tile still covers exactly its pixels' places.
+            const bool whole = scale >= 1.0 && scale == std::floor(scale);
+            tiles[code][d] = tile.scaled(size, Qt::IgnoreAspectRatio,
+                                         whole ? Qt::FastTransformation : Qt::SmoothTransformation)
+                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        }
+    }
+    return cache.insert(key, tiles).value();
+}
+
+// The colour of an edge in the simplified drawing; invalid for none.
+QColor simplecolor(int code)
+{
+    switch (code) {
+    case 1:
+        return QColor(0, 0, 0);
+    case 2:
+    case 3:
+    case 4:
+        return QColor(230, 120, 0); // doors
+    case 5:
+    case 6:
+        return QColor(0, 150, 60); // one-way passages
+    case 7:
+    case 8:
+    case 9:
+        return QColor(130, 0, 170); // hidden doors
+    default:
+        return QColor();
+    }
+}
+
 } // namespace
 
 MapRenderer::MapRenderer(const MapEngine &map, const MapImages &images) : _map(map), _images(images)
@@ -217,6 +341,67 @@ QSize MapRenderer::size() const
                  std::max(1, int(std::lround(s.height() * _scale))));
 }
 
+int MapRenderer::painterpixel(int mappixel, double scale)
+{
+    return scale == 1.0 ? mappixel : int(std::floor(mappixel * scale + 0.5));
+}
+
+int MapRenderer::mappixel(int painterpixel, double scale)
+{
+    if (scale == 1.0)
+        return painterpixel;
+    // A first guess, then the exact inverse of painterpixel(): the last map
+    // pixel that begins at or before the painter pixel.
+    int p = int(std::floor(painterpixel / scale));
+    while (MapRenderer::painterpixel(p, scale) > painterpixel)
+        --p;
+    while (MapRenderer::painterpixel(p + 1, scale) <= painterpixel)
+        ++p;
+    return p;
+}
+
+int MapRenderer::at(int p) const
+{
+    return painterpixel(p, _scale);
+}
+
+QRect MapRenderer::topainter(const QRect &maprect) const
+{
+    return QRect(QPoint(at(maprect.left()), at(maprect.top())),
+                 QPoint(at(maprect.right() + 1) - 1, at(maprect.bottom() + 1) - 1));
+}
+
+QRect MapRenderer::maparea(const QRect &area) const
+{
+    if (_scale == 1.0)
+        return area;
+    return QRectF(area.x() / _scale, area.y() / _scale, area.width() / _scale,
+                  area.height() / _scale)
+        .toAlignedRect()
+        .adjusted(-1, -1, 1, 1);
+}
+
+const QImage &MapRenderer::tile(int code, QChar direction) const
+{
+    if (_scale == 1.0)
+        return _images.wall(code, direction);
+    return scaledtiles(_images, _scale)[code][direction == QLatin1Char('v') ? 0 : 1];
+}
+
+namespace {
+
+// Runs f with the painter scaled to map pixels.
+template <typename F> void inmappixels(QPainter &painter, double scale, F f)
+{
+    painter.save();
+    if (scale != 1.0)
+        painter.scale(scale, scale);
+    f();
+    painter.restore();
+}
+
+} // namespace
+
 // Only the grid points whose tiles, backgrounds or marks can reach the area
 // are drawn: the result inside the area is the same as painting everything,
 // but the cost follows the area rather than the whole map.
@@ -224,27 +409,29 @@ void MapRenderer::paint(QPainter &painter, const QRect &area) const
 {
     painter.save();
     painter.fillRect(area, Qt::white);
-    QRect maparea = area;
-    if (_scale != 1.0) {
-        // What lies past the area is clipped: a scaled tile may reach
-        // further than its unscaled pixels suggest.
+    // What lies past the area is clipped: a scaled tile or a glyph may reach
+    // further than its unscaled pixels suggest.
+    if (_scale != 1.0)
         painter.setClipRect(area, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-        painter.scale(_scale, _scale);
-        // Downscaled pixel art keeps its one-pixel lines only when smoothed;
-        // upscaled it stays sharp.
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, _scale < 1.0);
-        maparea = QRectF(area.x() / _scale, area.y() / _scale, area.width() / _scale,
-                         area.height() / _scale)
-                      .toAlignedRect()
-                      .adjusted(-1, -1, 1, 1);
-    }
-    paintbackgrounds(painter, maparea);
-    if (_tiles == Tiles::Paths) {
-        paintgridpaths(painter, maparea);
-        paintwallpaths(painter, maparea);
+    const QRect inmap = maparea(area);
+    if (_tiles == Tiles::Images && _scale < simplifiedscale) {
+        paintsimplified(painter, inmap);
     } else {
-        paintgrid(painter, maparea);
-        paintwallsandmarks(painter, maparea);
+        if (_tiles == Tiles::Paths) {
+            inmappixels(painter, _scale, [&] {
+                paintbackgrounds(painter, inmap);
+                paintgridpaths(painter, inmap);
+                paintwallpaths(painter, inmap);
+            });
+        } else {
+            // The scaled tiles are drawn at painter pixels, not transformed,
+            // and the backgrounds fill the same pixels the canvas's hit
+            // testing gives their cells.
+            paintbackgrounds(painter, inmap);
+            paintgrid(painter, inmap);
+            paintwalls(painter, inmap);
+        }
+        inmappixels(painter, _scale, [&] { paintmarks(painter, inmap); });
     }
     painter.restore();
 }
@@ -255,13 +442,15 @@ void MapRenderer::paintbackgrounds(QPainter &painter, const QRect &area) const
     const int ox = marginx(_images), oy = marginy(_images);
     const Span xs = clamp(hits(ox, px, px, area.left(), area.right()), 0, _map.width() - 1);
     const Span ys = clamp(hits(oy, py, py, area.top(), area.bottom()), 0, _map.height() - 1);
-    for (int x = xs.first; x <= xs.last; ++x) {
-        for (int y = ys.first; y <= ys.last; ++y) {
-            const QString back = _map.getbackcolor(x, y);
-            if (!back.isEmpty())
-                painter.fillRect(ox + x * px, oy + y * py, px, py, getcolorfromstring(back));
-        }
-    }
+    // Vector output keeps its exact map pixels in a scaled painter; images
+    // are painted in whole painter pixels.
+    const bool transformed = _tiles == Tiles::Paths;
+    eachnote(noteindex(_map), xs, ys, [&](const CellNote &note) {
+        if (!note.hasback)
+            return;
+        const QRect cell(ox + note.x * px, oy + note.y * py, px, py);
+        painter.fillRect(transformed ? cell : topainter(cell), note.back);
+    });
 }
 
 void MapRenderer::paintgrid(QPainter &painter, const QRect &area) const
@@ -269,6 +458,7 @@ void MapRenderer::paintgrid(QPainter &painter, const QRect &area) const
     const int px = pitchx(_images), py = pitchy(_images);
     const int ox = marginx(_images), oy = marginy(_images);
     const int m = _map.width(), n = _map.height();
+    // The spans are measured with the tiles at 100 %, the area being in map pixels.
     const QImage &htile = _images.wall(0, QLatin1Char('h'));
     const QImage &vtile = _images.wall(0, QLatin1Char('v'));
     const Span xs = clamp(unite(hits(ox, px, htile.width(), area.left(), area.right()),
@@ -277,29 +467,71 @@ void MapRenderer::paintgrid(QPainter &painter, const QRect &area) const
     const Span ys = clamp(unite(hits(0, py, htile.height(), area.top(), area.bottom()),
                                 hits(oy, py, vtile.height(), area.top(), area.bottom())),
                           0, n);
+    const QImage &hshown = tile(0, QLatin1Char('h'));
+    const QImage &vshown = tile(0, QLatin1Char('v'));
     for (int x = xs.first; x <= xs.last; ++x) {
         for (int y = ys.first; y <= ys.last; ++y) {
             if (x < m)
-                painter.drawImage(ox + x * px, y * py, htile);
+                painter.drawImage(at(ox + x * px), at(y * py), hshown);
             if (y < n)
-                painter.drawImage(x * px, oy + y * py, vtile);
+                painter.drawImage(at(x * px), at(oy + y * py), vshown);
         }
     }
 }
 
-void MapRenderer::paintmark(QPainter &painter, int x, int y) const
+namespace {
+
+// A folded corner in the top right of a cell's inside, clear of the walls
+// around it: the cell has a note to read although it shows no mark.
+void paintnotesign(QPainter &painter, const QRect &inside, const QColor &colour)
+{
+    const int size = std::max(3, std::min(inside.width(), inside.height()) / 3);
+    for (int row = 0; row < size; ++row)
+        painter.fillRect(inside.right() - size + 1 + row, inside.top() + row, size - row, 1,
+                         colour);
+}
+
+} // namespace
+
+// After every wall, so that no wall covers a mark.
+void MapRenderer::paintmarks(QPainter &painter, const QRect &area) const
 {
     const int px = pitchx(_images), py = pitchy(_images);
     // A pitch of 1 or 2 pixels leaves no room for a mark.
     if (px <= 2 || py <= 2)
         return;
-    const QString mark = _map.getmark(x, y);
-    if (mark.isEmpty())
-        return;
     const int ox = marginx(_images), oy = marginy(_images);
-    painter.setPen(QPen(getcolorfromstring(_map.getforecolor(x, y)), 1));
-    painter.drawText(QRect(ox + x * px + 2, oy + y * py + 2, px - 2, py - 2),
-                     Qt::AlignHCenter | Qt::AlignVCenter, mark);
+    // Notes of the column and row beyond the map are drawn too, cut off by
+    // the canvas edge. A glyph may reach a little past its box: one cell of
+    // slack on each side.
+    const Span xs = clamp(widen(hits(ox, px, px, area.left(), area.right()), 1), 0, _map.width());
+    const Span ys = clamp(widen(hits(oy, py, py, area.top(), area.bottom()), 1), 0, _map.height());
+    const QFont font = painter.font();
+    const QFontMetricsF metrics(font, painter.device());
+    // The room a mark has: its box is the cell less two pixels on the left
+    // and top, and it keeps a pixel clear on either side.
+    const double room = px - 4;
+    eachnote(noteindex(_map), xs, ys, [&](const CellNote &note) {
+        const QRect cell(ox + note.x * px, oy + note.y * py, px, py);
+        if (note.mark.isEmpty()) {
+            if (note.hasdetail)
+                paintnotesign(painter, cell.adjusted(ox + 1, oy + 1, -ox, -oy), note.fore);
+            return;
+        }
+        const double wide = metrics.horizontalAdvance(note.mark);
+        QFont fitted = font;
+        if (wide > room && room > 0) {
+            if (font.pointSizeF() > 0)
+                fitted.setPointSizeF(font.pointSizeF() * room / wide);
+            else if (font.pixelSize() > 0)
+                fitted.setPixelSize(std::max(1, int(font.pixelSize() * room / wide)));
+        }
+        painter.setFont(fitted);
+        painter.setPen(QPen(note.fore, 1));
+        painter.drawText(QRect(cell.x() + 2, cell.y() + 2, px - 2, py - 2),
+                         Qt::AlignHCenter | Qt::AlignVCenter, note.mark);
+    });
+    painter.setFont(font);
 }
 
 namespace {
@@ -329,7 +561,7 @@ std::pair<Span, Span> wallspans(const MapImages &images, int m, int n, const QRe
 
 } // namespace
 
-void MapRenderer::paintwallsandmarks(QPainter &painter, const QRect &area) const
+void MapRenderer::paintwalls(QPainter &painter, const QRect &area) const
 {
     const int px = pitchx(_images), py = pitchy(_images);
     const int ox = marginx(_images), oy = marginy(_images);
@@ -341,11 +573,10 @@ void MapRenderer::paintwallsandmarks(QPainter &painter, const QRect &area) const
             // row lie on no edge of the map and are never drawn.
             const int h = x < m ? _map.getdata(x, y, QLatin1Char('h')) : 0;
             if (h != 0)
-                painter.drawImage(ox + x * px, y * py, _images.wall(h, QLatin1Char('h')));
+                painter.drawImage(at(ox + x * px), at(y * py), tile(h, QLatin1Char('h')));
             const int v = y < n ? _map.getdata(x, y, QLatin1Char('v')) : 0;
             if (v != 0)
-                painter.drawImage(x * px, oy + y * py, _images.wall(v, QLatin1Char('v')));
-            paintmark(painter, x, y);
+                painter.drawImage(at(x * px), at(oy + y * py), tile(v, QLatin1Char('v')));
         }
     }
 }
@@ -396,8 +627,7 @@ void MapRenderer::paintgridpaths(QPainter &painter, const QRect &area) const
     batch.fill(painter);
 }
 
-// Walls as paths, one column of grid points at a time; the marks of a
-// column follow its walls.
+// Walls as paths, one column of grid points at a time.
 void MapRenderer::paintwallpaths(QPainter &painter, const QRect &area) const
 {
     const int px = pitchx(_images), py = pitchy(_images);
@@ -415,7 +645,81 @@ void MapRenderer::paintwallpaths(QPainter &painter, const QRect &area) const
                 batch.add(trace(_images.wall(v, QLatin1Char('v'))), x * px, oy + y * py);
         }
         batch.fill(painter);
-        for (int y = ys.first; y <= ys.last; ++y)
-            paintmark(painter, x, y);
     }
+}
+
+// Lines instead of tiles. Each grid line is one rectangle; the walls along
+// a grid line are drawn as runs of one colour, so a long wall is one
+// rectangle however many edges it has.
+void MapRenderer::paintsimplified(QPainter &painter, const QRect &area) const
+{
+    paintbackgrounds(painter, area);
+    const int px = pitchx(_images), py = pitchy(_images);
+    const int ox = marginx(_images), oy = marginy(_images);
+    const int m = _map.width(), n = _map.height();
+    const auto [xs, ys] = wallspans(_images, m, n, area);
+    if (isempty(xs) || isempty(ys))
+        return;
+    // Columns and rows of the grid lines and cells in painter pixels.
+    const auto colx = [&](int i) { return at(ox + i * px); };
+    const auto rowy = [&](int j) { return at(oy + j * py); };
+    const int lastx = std::min(xs.last, m - 1), lasty = std::min(ys.last, n - 1);
+
+    // The empty grid, light, where the cells are large enough to tell apart.
+    if (px * _scale >= 4 && py * _scale >= 4) {
+        const QColor grid(215, 215, 215);
+        const int top = rowy(ys.first), bottom = rowy(std::min(ys.last, n));
+        const int left = colx(xs.first), right = colx(std::min(xs.last, m));
+        for (int x = xs.first; x <= xs.last; ++x)
+            painter.fillRect(colx(x), top, 1, bottom - top + 1, grid);
+        for (int y = ys.first; y <= ys.last; ++y)
+            painter.fillRect(left, rowy(y), right - left + 1, 1, grid);
+    }
+
+    const int thick = std::max(1, int(std::lround((2 * ox + 1) * _scale / 2)));
+    // Horizontal edges along each grid row, vertical ones along each column.
+    for (int y = ys.first; y <= ys.last; ++y) {
+        int start = xs.first;
+        QColor colour;
+        for (int x = xs.first; x <= lastx + 1; ++x) {
+            const QColor c =
+                x <= lastx ? simplecolor(_map.getdata(x, y, QLatin1Char('h'))) : QColor();
+            if (c == colour)
+                continue;
+            if (colour.isValid())
+                painter.fillRect(colx(start), rowy(y) - thick / 2, colx(x) - colx(start) + 1, thick,
+                                 colour);
+            start = x;
+            colour = c;
+        }
+    }
+    for (int x = xs.first; x <= xs.last; ++x) {
+        int start = ys.first;
+        QColor colour;
+        for (int y = ys.first; y <= lasty + 1; ++y) {
+            const QColor c =
+                y <= lasty ? simplecolor(_map.getdata(x, y, QLatin1Char('v'))) : QColor();
+            if (c == colour)
+                continue;
+            if (colour.isValid())
+                painter.fillRect(colx(x) - thick / 2, rowy(start), thick, rowy(y) - rowy(start) + 1,
+                                 colour);
+            start = y;
+            colour = c;
+        }
+    }
+
+    // A mark or a note is a dot in its colour, when a cell has room for one.
+    const double cell = std::min(px, py) * _scale;
+    if (cell < 4)
+        return;
+    const int dot = std::max(2, int(cell / 4));
+    const Span cxs = clamp(xs, 0, m), cys = clamp(ys, 0, n);
+    eachnote(noteindex(_map), cxs, cys, [&](const CellNote &note) {
+        if (note.mark.isEmpty() && !note.hasdetail)
+            return;
+        const int cx = (colx(note.x) + colx(note.x + 1)) / 2;
+        const int cy = (rowy(note.y) + rowy(note.y + 1)) / 2;
+        painter.fillRect(cx - dot / 2, cy - dot / 2, dot, dot, note.fore);
+    });
 }

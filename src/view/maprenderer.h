@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QChar>
+#include <QImage>
 #include <QRect>
 #include <QSize>
 
@@ -42,6 +44,13 @@ public:
     static int pitchy(const MapImages &images);
     static int marginx(const MapImages &images);
     static int marginy(const MapImages &images);
+    // Where map pixel p begins at a scale, in painter pixels: the one
+    // rounding that painting and the canvas's hit testing share. A map
+    // pixel that shrinks to nothing begins where the next one does.
+    static int painterpixel(int p, double scale);
+    // The map pixel painted at a painter pixel: the last one that begins at
+    // or before it.
+    static int mappixel(int painterpixel, double scale);
     // The pixels of cell (x, y) in map pixels, without the grid line on its
     // right and bottom.
     QRect cellrect(int x, int y) const;
@@ -53,17 +62,38 @@ public:
     // Paints the part `area` of the map, given in painter coordinates (the
     // map's top-left corner at the origin, scaled). Every tile, background
     // and mark that reaches the area is drawn, so painting a map in parts
-    // gives the same pixels as painting it whole. The marks use the
-    // painter's font. The painter's state is left as it was found.
+    // gives the same pixels as painting it whole. The painter's state is
+    // left as it was found.
+    //
+    // Marks are drawn after every wall, in the painter's font scaled with
+    // the map and made smaller where a mark would not fit its cell; a cell
+    // whose note has a detail but no mark shows a folded corner in the mark
+    // colour. Image tiles are scaled once per scale and kept, smoothly
+    // unless the scale is a whole number. Below simplifiedscale, where tiles
+    // would shrink into grey noise, image tiles give way to lines: walls
+    // black, doors, one-way passages and hidden doors coloured stretches,
+    // marks and notes dots, and no text.
     void paint(QPainter &painter, const QRect &area) const;
+
+    static constexpr double simplifiedscale = 0.5;
 
 private:
     void paintbackgrounds(QPainter &painter, const QRect &area) const;
     void paintgrid(QPainter &painter, const QRect &area) const;
-    void paintwallsandmarks(QPainter &painter, const QRect &area) const;
+    void paintwalls(QPainter &painter, const QRect &area) const;
     void paintgridpaths(QPainter &painter, const QRect &area) const;
     void paintwallpaths(QPainter &painter, const QRect &area) const;
-    void paintmark(QPainter &painter, int x, int y) const;
+    void paintmarks(QPainter &painter, const QRect &area) const;
+    void paintsimplified(QPainter &painter, const QRect &area) const;
+    // The painter pixel where map pixel p begins at the scale.
+    int at(int p) const;
+    // The painter pixels of a rectangle of map pixels at the scale: from
+    // where its first pixel begins to where the pixel after it begins.
+    QRect topainter(const QRect &maprect) const;
+    // The map pixels that reach the painter's area at the scale.
+    QRect maparea(const QRect &area) const;
+    // Tile of a code and direction as drawn at the scale.
+    const QImage &tile(int code, QChar direction) const;
 
     const MapEngine &_map;
     const MapImages &_images;

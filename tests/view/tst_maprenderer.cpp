@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -41,6 +42,37 @@ QImage render(const MapRenderer &renderer, const QRect &area = QRect())
     return image;
 }
 
+bool isred(QRgb c)
+{
+    return qRed(c) > 200 && qGreen(c) < 90 && qBlue(c) < 90;
+}
+
+int count(const QImage &image, const QRect &area, const std::function<bool(QRgb)> &test)
+{
+    const QRect inside = area.intersected(image.rect());
+    int n = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            n += test(image.pixel(x, y)) ? 1 : 0;
+    return n;
+}
+
+std::function<bool(QRgb)> is(QRgb colour)
+{
+    return [colour](QRgb c) { return c == colour; };
+}
+
+// The painter pixels of cell (x, y) at the renderer's scale.
+QRect painted(const MapRenderer &renderer, int x, int y)
+{
+    const QRect cell = renderer.cellrect(x, y);
+    const double s = renderer.scale();
+    return QRect(
+        QPoint(MapRenderer::painterpixel(cell.left(), s), MapRenderer::painterpixel(cell.top(), s)),
+        QPoint(MapRenderer::painterpixel(cell.right() + 1, s) - 1,
+               MapRenderer::painterpixel(cell.bottom() + 1, s) - 1));
+}
+
 } // namespace
 
 class TestMapRenderer : public QObject
@@ -56,6 +88,13 @@ private slots:
     void partialscaled();
     void pathsdrawthetiles();
     void painterstateleftalone();
+    void pixelinverse_data();
+    void pixelinverse();
+    void marksoverwalls_data();
+    void marksoverwalls();
+    void notesign_data();
+    void notesign();
+    void simplified();
 
 private:
     std::unique_ptr<MapEngine> _map;
@@ -165,6 +204,158 @@ void TestMapRenderer::painterstateleftalone()
     QCOMPARE(painter.pen(), pen);
     QCOMPARE(painter.transform(), QTransform::fromTranslate(5, 7));
     QVERIFY(!painter.hasClipping());
+}
+
+void TestMapRenderer::pixelinverse_data()
+{
+    QTest::addColumn<double>("scale");
+    for (const double scale : {0.1, 0.25, 0.5, 0.75, 1.0, 1.5, 2.0, 3.0, 4.0})
+        QTest::addRow("%d %%", int(scale * 100)) << scale;
+}
+
+// Every painter pixel shows the map pixel that begins at or before it and
+// whose successor begins after it: hit testing on a zoomed canvas names
+// what is painted under the pointer, also left of the map's origin.
+void TestMapRenderer::pixelinverse()
+{
+    QFETCH(double, scale);
+    for (int q = -300; q <= 3000; ++q) {
+        const int p = MapRenderer::mappixel(q, scale);
+        if (MapRenderer::painterpixel(p, scale) > q || MapRenderer::painterpixel(p + 1, scale) <= q)
+            QFAIL(qPrintable(QStringLiteral("painter pixel %1 gives map pixel %2").arg(q).arg(p)));
+    }
+    // Map pixels begin in order, so that cells keep their order at every scale.
+    for (int p = -300; p <= 3000; ++p)
+        QVERIFY(MapRenderer::painterpixel(p, scale) <= MapRenderer::painterpixel(p + 1, scale));
+}
+
+void TestMapRenderer::marksoverwalls_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::newRow("100 %") << 1.0;
+    QTest::newRow("200 %") << 2.0;
+    QTest::newRow("150 %") << 1.5;
+}
+
+// Marks are drawn after every wall, and a two-character mark is fitted into
+// its cell: the walls around it take none of its pixels, and it reaches no
+// other cell.
+void TestMapRenderer::marksoverwalls()
+{
+    QFETCH(double, scale);
+    MapEngine map(8, 8, 1, -1, 0, 7);
+    map.setmark(3, 3, QStringLiteral("ボス"));
+    map.setforecolor(3, 3, QStringLiteral("#ff0000"));
+    MapRenderer renderer(map, *mapimages());
+    renderer.setscale(scale);
+    const QImage open = render(renderer);
+    const QRect cell = painted(renderer, 3, 3);
+    const int red = count(open, cell, isred);
+    QVERIFY(red > 0);
+    QCOMPARE(count(open, open.rect(), isred), red);
+    // Walled in on every side, the walls of the neighbours too, with the
+    // widest tiles: every pixel of the mark stays red (darker where it is
+    // blended over a wall).
+    for (int x = 2; x <= 4; ++x) {
+        for (int y = 2; y <= 4; ++y) {
+            map.setdata(x, y, 'h', 9);
+            map.setdata(x, y, 'v', 9);
+            map.setdata(x + 1, y, 'v', 9);
+            map.setdata(x, y + 1, 'h', 9);
+        }
+    }
+    const QImage walled = render(renderer);
+    QVERIFY(walled != open);
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            if (isred(open.pixel(x, y)) &&
+                qRed(walled.pixel(x, y)) - qGreen(walled.pixel(x, y)) <= 100)
+                QFAIL(qPrintable(QStringLiteral("mark pixel %1,%2 covered").arg(x).arg(y)));
+}
+
+void TestMapRenderer::notesign_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::newRow("100 %") << 1.0;
+    QTest::newRow("300 %") << 3.0;
+}
+
+// A note with a detail but no mark shows a folded corner in the mark
+// colour, in the top right of the cell clear of the walls; a mark, or a
+// colour without a detail, shows none.
+void TestMapRenderer::notesign()
+{
+    QFETCH(double, scale);
+    const QRgb green = qRgb(0, 160, 0);
+    MapEngine map(6, 3, 1, -1, 0, 2);
+    map.setdetail(1, 1, QStringLiteral("宝箱"));
+    map.setforecolor(1, 1, QStringLiteral("#00a000"));
+    map.setforecolor(2, 1, QStringLiteral("#00a000"));
+    map.setbackcolor(2, 1, QStringLiteral("#ffff00"));
+    map.setdetail(3, 1, QStringLiteral("宝箱"));
+    map.setmark(3, 1, QStringLiteral("T"));
+    map.setforecolor(3, 1, QStringLiteral("#00a000"));
+    // Walls all round do not hide it.
+    for (int x = 0; x < 6; ++x)
+        for (int y = 0; y < 3; ++y) {
+            map.setdata(x, y, 'h', 1);
+            map.setdata(x, y, 'v', 1);
+        }
+    MapRenderer renderer(map, *mapimages());
+    renderer.setscale(scale);
+    const QImage image = render(renderer);
+    const QRect first = painted(renderer, 1, 1);
+    const int sign = count(image, first, is(green));
+    QVERIFY2(sign >= 6 * scale * scale, qPrintable(QString::number(sign)));
+    QCOMPARE(count(image,
+                   QRect(first.center().x(), first.top(), first.width() / 2, first.height() / 2),
+                   is(green)),
+             sign);
+    QCOMPARE(count(image, painted(renderer, 2, 1), is(green)), 0);
+    // The mark of a cell is its sign: no corner beside it.
+    const QRect third = painted(renderer, 3, 1);
+    QCOMPARE(count(image,
+                   QRect(third.right() - third.width() / 5, third.top(), third.width() / 5,
+                         third.height() / 5),
+                   is(green)),
+             0);
+    QCOMPARE(count(image, image.rect(), is(green)), sign + count(image, third, is(green)));
+}
+
+// Below 50 % walls are lines and doors coloured stretches of them, without
+// tiles or text; a mark is a dot of its colour inside its cell.
+void TestMapRenderer::simplified()
+{
+    MapEngine map(12, 12, 1, -1, 0, 11);
+    map.setdata(2, 2, 'h', 1);
+    map.setdata(5, 2, 'h', 2);
+    map.setdata(7, 4, 'v', 5);
+    map.setmark(8, 8, QStringLiteral("ボス"));
+    map.setforecolor(8, 8, QStringLiteral("#ff0000"));
+    MapRenderer renderer(map, *mapimages());
+    renderer.setscale(0.25);
+    const QImage image = render(renderer);
+    const auto along = [&](const QRect &cell) {
+        return QRect(cell.left() + 1, cell.top() - 1, cell.width() - 2, 3);
+    };
+    const QRect wall = painted(renderer, 2, 2);
+    const QRect door = painted(renderer, 5, 2);
+    QVERIFY(count(image, along(wall), is(qRgb(0, 0, 0))) >= wall.width() - 2);
+    QCOMPARE(count(image, along(door), is(qRgb(0, 0, 0))), 0);
+    QVERIFY(count(image, along(door), is(qRgb(230, 120, 0))) >= door.width() - 2);
+    const QRect oneway = painted(renderer, 7, 4);
+    QVERIFY(count(image, QRect(oneway.left() - 1, oneway.top() + 1, 3, oneway.height() - 2),
+                  is(qRgb(0, 150, 60))) >= oneway.height() - 2);
+    // Only the colours of the simplified drawing: no tile shrunk into grey.
+    QCOMPARE(count(image, image.rect(),
+                   [](QRgb c) {
+                       return qRed(c) == qGreen(c) && qGreen(c) == qBlue(c) && qRed(c) > 0 &&
+                              qRed(c) < 215;
+                   }),
+             0);
+    const QRect marked = painted(renderer, 8, 8);
+    QVERIFY(count(image, marked, isred) > 0);
+    QCOMPARE(count(image, image.rect(), isred), count(image, marked, isred));
 }
 
 QTEST_MAIN(TestMapRenderer)
