@@ -6,6 +6,7 @@
 #include "mapframe.h"
 #include "mapimages.h"
 #include "modaldriver.h"
+#include "panelfixture.h"
 #include "setoriginedialog.h"
 #include "settings.h"
 #include "undomanager.h"
@@ -105,37 +106,28 @@ private:
     void focuscanvas();
     QPoint middle(int cx, int cy) const;
 
-    std::unique_ptr<MainFrame> _panel;
-    MapFrame *_frame = nullptr;
-    std::unique_ptr<QSignalSpy> _snapshots;
+    PanelFixture _fixture;
+    std::unique_ptr<MainFrame> &_panel = _fixture.panel;
+    MapFrame *&_frame = _fixture.frame;
+    std::unique_ptr<QSignalSpy> &_snapshots = _fixture.snapshots;
 };
 
 void TestKeyboardCharting::initTestCase()
 {
-    setmapimages(std::make_unique<MapImages>(false, MapImages::builtindirectory()));
-    setundomanager(std::make_unique<UndoManager>());
+    PanelFixture::prepare();
 }
 
 void TestKeyboardCharting::init()
 {
-    config().clear();
-    setcurrentmap(std::make_unique<MapEngine>(freshmap()));
-    undomanager()->init(map().savestring());
-    _panel = std::make_unique<MainFrame>(nullptr);
-    _frame = _panel->mapframe;
-    _panel->show();
-    QVERIFY(QTest::qWaitForWindowExposed(_panel.get()));
-    qApp->installEventFilter(_frame);
+    QVERIFY(_fixture.setup(freshmap()));
     focuscanvas();
-    _snapshots = std::make_unique<QSignalSpy>(undomanager(), &UndoManager::changed);
+    // Giving the canvas the focus records nothing.
+    _snapshots->clear();
 }
 
 void TestKeyboardCharting::cleanup()
 {
-    _snapshots.reset();
-    qApp->removeEventFilter(_frame);
-    _panel.reset();
-    _frame = nullptr;
+    _fixture.teardown();
 }
 
 void TestKeyboardCharting::focuscanvas()

@@ -7,6 +7,7 @@
 #include "mapframe.h"
 #include "mapimages.h"
 #include "modaldriver.h"
+#include "panelfixture.h"
 #include "setoriginedialog.h"
 #include "settings.h"
 #include "undomanager.h"
@@ -86,36 +87,25 @@ private:
     QPoint middle(int cx, int cy) const;
     QPoint pixel(int cx, int cy, int rx, int ry) const;
 
-    std::unique_ptr<MainFrame> _panel;
-    MapFrame *_frame = nullptr;
-    std::unique_ptr<QSignalSpy> _snapshots;
+    PanelFixture _fixture;
+    std::unique_ptr<MainFrame> &_panel = _fixture.panel;
+    MapFrame *&_frame = _fixture.frame;
+    std::unique_ptr<QSignalSpy> &_snapshots = _fixture.snapshots;
 };
 
 void TestMainFrameEditing::initTestCase()
 {
-    setmapimages(std::make_unique<MapImages>(false, MapImages::builtindirectory()));
-    setundomanager(std::make_unique<UndoManager>());
+    PanelFixture::prepare();
 }
 
 void TestMainFrameEditing::init()
 {
-    config().clear();
-    setcurrentmap(std::make_unique<MapEngine>(20, 20, 1, -1, 0, 19));
-    undomanager()->init(map().savestring());
-    _panel = std::make_unique<MainFrame>(nullptr);
-    _frame = _panel->mapframe;
-    _panel->show();
-    QVERIFY(QTest::qWaitForWindowExposed(_panel.get()));
-    qApp->installEventFilter(_frame);
-    _snapshots = std::make_unique<QSignalSpy>(undomanager(), &UndoManager::changed);
+    QVERIFY(_fixture.setup(MapEngine(20, 20, 1, -1, 0, 19)));
 }
 
 void TestMainFrameEditing::cleanup()
 {
-    _snapshots.reset();
-    qApp->removeEventFilter(_frame);
-    _panel.reset();
-    _frame = nullptr;
+    _fixture.teardown();
 }
 
 QPoint TestMainFrameEditing::pixel(int cx, int cy, int rx, int ry) const
