@@ -1,0 +1,250 @@
+#include "exportcommands.h"
+#include "exportoptionsdialog.h"
+#include "mainwindow.h"
+#include "mapengine.h"
+#include "mapexporter.h"
+#include "mapimages.h"
+#include "modaldriver.h"
+#include "settings.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QImage>
+#include <QMessageBox>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using modaldriver::ModalGuard;
+using modaldriver::whenmodal;
+
+// Export, printing and the print preview as the File menu runs them: the
+// options dialog, the file dialog's answer, the settings and what is written.
+class TestExportCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void formatfromfilterorextension_data();
+    void formatfromfilterorextension();
+    void optionsareusedandremembered();
+    void cancelledoptionswritenothing();
+    void failureiswarnedandleavesnofile();
+    void printpreviewpages_data();
+    void printpreviewpages();
+
+private:
+    // Answers the options dialog: scale, rulers, notes and (printing) fitting.
+    static void answeroptions(int scale, bool rulers, bool notes, bool fit = true);
+    static void trigger(MainWindow &window, const char *action);
+
+    std::unique_ptr<QTemporaryDir> _dir;
+    QString _answer;
+    QString _answerfilter;
+};
+
+void TestExportCommands::init()
+{
+    _dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(_dir->isValid());
+    configfilename() = _dir->filePath(QStringLiteral("Karvelo.config"));
+    config().clear();
+    config().root()->set(QStringLiteral("checkForUpdates"),
+                         YamlNode::scalar(QStringLiteral("false")));
+    config().root()->set(QStringLiteral("autosaveSeconds"), YamlNode::scalar(QStringLiteral("0")));
+    _answer.clear();
+    _answerfilter = QStringLiteral("PNG (*.png)");
+    ExportCommands::filedialog = [this](QWidget *, const QString &, QString *filter) {
+        *filter = _answerfilter;
+        return _answer;
+    };
+}
+
+void TestExportCommands::cleanup()
+{
+    ExportCommands::filedialog = &ExportCommands::runfiledialog;
+    config().clear();
+    _dir.reset();
+}
+
+void TestExportCommands::answeroptions(int scale, bool rulers, bool notes, bool fit)
+{
+    whenmodal<ExportOptionsDialog>([=](ExportOptionsDialog *dialog) {
+        dialog->scalebox->setValue(scale);
+        dialog->rulersbox->setChecked(rulers);
+        dialog->notesbox->setChecked(notes);
+        if (dialog->fitbox)
+            dialog->fitbox->setChecked(fit);
+        dialog->buttonbox->button(QDialogButtonBox::Ok)->click();
+    });
+}
+
+void TestExportCommands::trigger(MainWindow &window, const char *action)
+{
+    QAction *found = window.findChild<QAction *>(QLatin1String(action));
+    QVERIFY(found);
+    found->trigger();
+}
+
+void TestExportCommands::formatfromfilterorextension_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QByteArray>("start");
+
+    QTest::newRow("no extension, SVG filter") << "map"
+                                              << "SVG (*.svg)"
+                                              << "map.svg" << QByteArray("<?xml");
+    QTest::newRow("no extension, PDF filter") << "map"
+                                              << "PDF (*.pdf)"
+                                              << "map.pdf" << QByteArray("%PDF");
+    QTest::newRow("typed extension wins over the filter") << "map.png"
+                                                          << "PDF (*.pdf)"
+                                                          << "map.png" << QByteArray("\x89PNG");
+    QTest::newRow("an unknown extension gets the filter's")
+        << "map.v2"
+        << "PNG (*.png)"
+        << "map.v2.png" << QByteArray("\x89PNG");
+}
+
+void TestExportCommands::formatfromfilterorextension()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, filter);
+    QFETCH(QString, written);
+    QFETCH(QByteArray, start);
+
+    MainWindow window;
+    _answer = _dir->filePath(typed);
+    _answerfilter = filter;
+    answeroptions(100, false, false);
+    trigger(window, "exportact");
+
+    QFile file(_dir->filePath(written));
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+    QVERIFY(file.read(start.size()) == start);
+    if (typed != written)
+        QVERIFY(!QFile::exists(_answer));
+}
+
+// The dialog's choices shape the file, are kept in the settings and are
+// offered again next time.
+void TestExportCommands::optionsareusedandremembered()
+{
+    MainWindow window;
+    currentmap()->setmark(2, 3, QStringLiteral("宝"));
+    _answer = _dir->filePath(QStringLiteral("big.png"));
+    answeroptions(200, false, true);
+    trigger(window, "exportact");
+
+    const QImage plain = MapExporter::renderimage(*currentmap(), *mapimages(), ExportOptions());
+    const QImage written(_answer);
+    QVERIFY(!written.isNull());
+    QCOMPARE(written.width(), plain.width() * 2);
+    // The notes list lies below the map.
+    QVERIFY(written.height() > plain.height() * 2);
+
+    const ExportOptions kept = config().exportoptions();
+    QCOMPARE(kept.scale, 200);
+    QVERIFY(!kept.rulers);
+    QVERIFY(kept.notes);
+
+    bool offered = false;
+    whenmodal<ExportOptionsDialog>([&offered](ExportOptionsDialog *dialog) {
+        offered = dialog->scalebox->value() == 200 && !dialog->rulersbox->isChecked() &&
+                  dialog->notesbox->isChecked();
+        dialog->reject();
+    });
+    trigger(window, "exportact");
+    QVERIFY(offered);
+}
+
+void TestExportCommands::cancelledoptionswritenothing()
+{
+    MainWindow window;
+    _answer = _dir->filePath(QStringLiteral("never.png"));
+    whenmodal<ExportOptionsDialog>([](ExportOptionsDialog *dialog) { dialog->reject(); });
+    trigger(window, "exportact");
+    QVERIFY(!QFile::exists(_answer));
+    QVERIFY(!config().root()->get(QStringLiteral("exportOptions")));
+
+    // A cancelled file dialog asks nothing more.
+    _answer.clear();
+    ModalGuard guard;
+    trigger(window, "exportact");
+    QCOMPARE(guard.opened(), 0);
+}
+
+// A folder that does not exist: the warning names the file, nothing is left.
+void TestExportCommands::failureiswarnedandleavesnofile()
+{
+    MainWindow window;
+    _answer = _dir->filePath(QStringLiteral("missing/map.pdf"));
+    answeroptions(100, true, false);
+    QString warning;
+    // Waits through the options dialog for the warning.
+    whenmodal<QMessageBox>([&warning](QMessageBox *box) {
+        warning = box->text();
+        box->accept();
+    });
+    trigger(window, "exportact");
+    QVERIFY2(warning.contains(QDir::toNativeSeparators(_answer)), qPrintable(warning));
+    QVERIFY(!QFile::exists(_answer));
+    QVERIFY(!QFileInfo::exists(_dir->filePath(QStringLiteral("missing"))));
+}
+
+void TestExportCommands::printpreviewpages_data()
+{
+    QTest::addColumn<bool>("fit");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<int>("notes");
+    QTest::addColumn<int>("minimum");
+    QTest::addColumn<int>("maximum");
+
+    QTest::newRow("fitted to one page") << true << 800 << 0 << 1 << 1;
+    QTest::newRow("fitted, notes on a page of their own") << true << 100 << 5 << 2 << 2;
+    // 20 x 20 cells at 400 % are about 20 inches square: at least three
+    // pages across and two down on A4 or Letter.
+    QTest::newRow("at 400 % across pages") << false << 400 << 0 << 6 << 12;
+}
+
+// The preview lays out the pages the printer would get.
+void TestExportCommands::printpreviewpages()
+{
+    QFETCH(bool, fit);
+    QFETCH(int, scale);
+    QFETCH(int, notes);
+    QFETCH(int, minimum);
+    QFETCH(int, maximum);
+
+    MainWindow window;
+    for (int i = 0; i < notes; ++i)
+        currentmap()->setdetail(i, 0, QStringLiteral("note %1").arg(i));
+    answeroptions(scale, false, notes > 0, fit);
+    int pages = -1;
+    // Waits through the options dialog for the preview.
+    whenmodal<QPrintPreviewDialog>([&pages](QPrintPreviewDialog *preview) {
+        auto *widget = preview->findChild<QPrintPreviewWidget *>();
+        QVERIFY(widget);
+        QTRY_VERIFY(widget->pageCount() > 0);
+        pages = widget->pageCount();
+        preview->reject();
+    });
+    trigger(window, "printpreviewact");
+    QVERIFY2(pages >= minimum && pages <= maximum, qPrintable(QString::number(pages)));
+    QCOMPARE(config().printfittopage(), fit);
+}
+
+QTEST_MAIN(TestExportCommands)
+#include "tst_exportcommands.moc"
