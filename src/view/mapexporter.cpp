@@ -8,7 +8,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImageWriter>
+#include <QScreen>
 #include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
@@ -42,6 +44,17 @@ QFont vectorfont()
     QFont font = uifont();
     font.setFamily(font.family() + QStringLiteral(",Noto Sans CJK JP,sans-serif"));
     return font;
+}
+
+// Text takes its pixel size from the resolution of what it is drawn on: an
+// image at the screen's, as the canvas has, gets the canvas's glyphs.
+void matchscreen(QImage &image)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    image.setDotsPerMeterX(qRound(screen->logicalDotsPerInchX() / 0.0254));
+    image.setDotsPerMeterY(qRound(screen->logicalDotsPerInchY() / 0.0254));
 }
 
 void applyscale(QPainter &painter, double z)
@@ -101,6 +114,7 @@ QImage MapExporter::renderimage(const MapEngine &map, const MapImages &images,
                           .arg(size.height());
         return QImage();
     }
+    matchscreen(image);
     QPainter painter(&image);
     applyscale(painter, z);
     sheet.paint(painter);

@@ -148,13 +148,10 @@ void TestMapExporter::pngmatchescanvas()
              qPrintable(error));
     const QImage written = QImage(path).convertToFormat(QImage::Format_RGB32);
     QCOMPARE(written.size(), canvas.size());
-    // The glyphs of the marks are left out: the image's text comes out a
-    // shade different from the widget's in places.
-    const QRect marks[] = {frame.cellrect(1, 2), frame.cellrect(3, 1)};
+    // Marks included: the image's text is drawn at the canvas's resolution.
     for (int y = 0; y < canvas.height(); ++y)
         for (int x = 0; x < canvas.width(); ++x)
-            if (!marks[0].contains(x, y) && !marks[1].contains(x, y) &&
-                written.pixel(x, y) != canvas.pixel(x, y))
+            if (written.pixel(x, y) != canvas.pixel(x, y))
                 QFAIL(qPrintable(QStringLiteral("pixel %1,%2 differs").arg(x).arg(y)));
     // The comparison means something only if the map really shows.
     QVERIFY(samewalls(written, written).second > 500);
