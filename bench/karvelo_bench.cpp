@@ -407,12 +407,14 @@ void BM_changesize(benchmark::State &state)
     }
 }
 
-// --- Memory of a full history: 128 snapshots after 128 edits
+// --- Memory of a full history: 128 snapshots after 128 edits, and the notes
+// part the writer keeps beside it to copy or patch at the next edit
 
 void BM_history(benchmark::State &state)
 {
     const int size = int(state.range(0));
     qint64 held = 0;
+    qint64 notes = 0;
     for (auto _ : state) {
         auto map = copymap(size);
         UndoManager history;
@@ -425,8 +427,11 @@ void BM_history(benchmark::State &state)
             history.save(map->savestring());
         }
         held = history.bytesheld();
+        notes = NoteSectionCache::bytesheld();
     }
     state.counters["held_bytes"] = double(held);
+    state.counters["notes_bytes"] = double(notes);
+    state.counters["both_bytes"] = double(held + notes);
     state.counters["plain_bytes"] = double(fixture(size).utf8.size()) * UndoManager::MAX_UNDO_COUNT;
 }
 

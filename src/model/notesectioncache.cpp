@@ -2,6 +2,8 @@
 
 #include "mapengine.h"
 
+#include <cstring>
+
 namespace {
 
 // Used from the GUI thread only, like the maps themselves.
@@ -11,20 +13,43 @@ NoteSectionCache::Entry &entry()
     return last;
 }
 
-} // namespace
-
-void NoteSectionCache::remember(const MapEngine &map, const QString &text, int begin, int end)
+void stamp(NoteSectionCache::Entry &e, const MapEngine &map)
 {
-    Entry &e = entry();
     e.map = &map;
     e.noteversion = map.noteversion();
     e.signx = map.signx();
     e.signy = map.signy();
     e.offsetx = map.offsetx();
     e.offsety = map.offsety();
-    e.text = text;
-    e.begin = begin;
-    e.end = end;
+}
+
+} // namespace
+
+void NoteSectionCache::remember(const MapEngine &map, const QString &text, int begin, int end)
+{
+    Entry &e = entry();
+    const int n = end - begin;
+    // The part is copied into the buffer of the one before when it fits:
+    // a fresh buffer of megabytes costs a page fault every few kilobytes,
+    // more than the copy. The old part is no longer read when this is called.
+    if (e.notes.isDetached() && e.notes.capacity() >= n && e.notes.capacity() <= 2 * n + 1024) {
+        e.notes.resize(n);
+    } else {
+        QString part;
+        // Room for notes that grow a little.
+        part.reserve(n + n / 32);
+        part.resize(n);
+        e.notes.swap(part);
+    }
+    std::memcpy(e.notes.data(), text.constData() + begin, size_t(n) * sizeof(QChar));
+    stamp(e, map);
+}
+
+void NoteSectionCache::restamp(const MapEngine &map)
+{
+    Entry &e = entry();
+    if (e.map == &map)
+        stamp(e, map);
 }
 
 const NoteSectionCache::Entry *NoteSectionCache::find(const MapEngine &map)
@@ -44,4 +69,9 @@ const NoteSectionCache::Entry *NoteSectionCache::last(const MapEngine &map)
 void NoteSectionCache::forget()
 {
     entry() = Entry();
+}
+
+qint64 NoteSectionCache::bytesheld()
+{
+    return qint64(entry().notes.capacity()) * qint64(sizeof(QChar));
 }

@@ -11,7 +11,8 @@ class MapEngine;
 // or that table instead of making it again from tens of thousands of notes.
 //
 // The part is remembered only when every note of the table is in it, so the
-// table and the text stand for each other both ways.
+// table and the text stand for each other both ways. Only the part is kept,
+// not the whole text: the history keeps the texts, in its own form.
 class NoteSectionCache
 {
 public:
@@ -23,19 +24,23 @@ public:
         int signy = 0;
         int offsetx = 0;
         int offsety = 0;
-        QString text;  // a whole document text, shared with whoever holds it
-        int begin = 0; // "note:" up to the line before "offset:"
-        int end = 0;
-        QStringView section() const { return QStringView(text).mid(begin, end - begin); }
+        QString notes; // "note:" up to the line before "offset:"
+        QStringView section() const { return QStringView(notes); }
     };
 
     // map's note table, at its present version, is exactly the notes part
-    // text[begin, end) under map's present signs and offsets.
+    // text[begin, end) under map's present signs and offsets. The part is
+    // copied.
     static void remember(const MapEngine &map, const QString &text, int begin, int end);
+    // map's note table, at its present version, is still the part remembered
+    // for it: only the version moved on (the table was handed over whole).
+    static void restamp(const MapEngine &map);
     // The entry while map's notes are still those it was remembered with;
     // null otherwise. The caller compares the signs and offsets it needs.
     static const Entry *find(const MapEngine &map);
     // The entry remembered for map, whatever its notes have become since.
     static const Entry *last(const MapEngine &map);
     static void forget();
+    // Memory the remembered part takes.
+    static qint64 bytesheld();
 };

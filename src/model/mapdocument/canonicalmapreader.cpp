@@ -618,8 +618,12 @@ void Parser::into(MapEngine &map)
     }
     map.assign(int(_size[0]), int(_size[1]), int(_sign[0]), int(_sign[1]), int(_offset[0]),
                int(_offset[1]), std::move(_data), std::move(notes));
-    // Every note of the new table is in the text, and only those.
-    NoteSectionCache::remember(map, _text, _notesbegin, _end);
+    // Every note of the new table is in the text, and only those; the part
+    // remembered for the old table is that of the new one when they are the same.
+    if (_samenotes)
+        NoteSectionCache::restamp(map);
+    else
+        NoteSectionCache::remember(map, _text, _notesbegin, _end);
 }
 
 } // namespace

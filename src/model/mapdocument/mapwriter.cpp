@@ -389,12 +389,12 @@ QString directsavestring(const MapEngine &map)
             }
         }
         if (patched)
-            notechars += last->end - last->begin;
+            notechars += last->notes.size();
         else
             notes.clear();
     }
     if (cached) {
-        notechars = cached->end - cached->begin;
+        notechars = cached->notes.size();
         standsfortable = true;
     } else if (!patched) {
         notechars = 0;
@@ -467,7 +467,8 @@ QString directsavestring(const MapEngine &map)
     point("sign:", map.signx(), map.signy());
     point("size:", map.width(), map.height());
     const QString text = w.take();
-    if (standsfortable)
+    // A part copied as it was is remembered already.
+    if (standsfortable && !cached)
         NoteSectionCache::remember(map, text, notesbegin, notesend);
     return text;
 }
