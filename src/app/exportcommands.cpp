@@ -88,14 +88,21 @@ bool ExportCommands::print(const ExportOptions &options, bool fittopage, QPagedP
     return MapPrinter::print(*currentmap(), *mapimages(), options, fittopage, device);
 }
 
+bool ExportCommands::prepareprint(ExportOptions *options, bool *fittopage, QPrinter &printer)
+{
+    if (!askoptions(true, options, fittopage))
+        return false;
+    printer.setDocName(MainWindow::getfilename(currentmap()->filename));
+    return true;
+}
+
 void ExportCommands::print_triggered()
 {
     ExportOptions options;
     bool fittopage = true;
-    if (!askoptions(true, &options, &fittopage))
-        return;
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(MainWindow::getfilename(currentmap()->filename));
+    if (!prepareprint(&options, &fittopage, printer))
+        return;
     QPrintDialog dialog(&printer, _window);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -109,10 +116,9 @@ void ExportCommands::printpreview_triggered()
 {
     ExportOptions options;
     bool fittopage = true;
-    if (!askoptions(true, &options, &fittopage))
-        return;
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(MainWindow::getfilename(currentmap()->filename));
+    if (!prepareprint(&options, &fittopage, printer))
+        return;
     QPrintPreviewDialog preview(&printer, _window);
     preview.setWindowTitle(QStringLiteral("印刷プレビュー"));
     QObject::connect(

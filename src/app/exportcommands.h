@@ -8,6 +8,7 @@
 
 class MainWindow;
 class QPagedPaintDevice;
+class QPrinter;
 class QWidget;
 
 // Export to PNG, SVG or PDF, printing and the print preview of the current
@@ -41,6 +42,8 @@ public:
 private:
     // Runs the options dialog; false when cancelled.
     bool askoptions(bool print, ExportOptions *options, bool *fittopage);
+    // The options asked and the printer named after the map; false when cancelled.
+    bool prepareprint(ExportOptions *options, bool *fittopage, QPrinter &printer);
     bool print(const ExportOptions &options, bool fittopage, QPagedPaintDevice &device);
 
     MainWindow *_window;

@@ -236,31 +236,15 @@ bool SafeFileWriter::write(const QString &path, const QByteArray &content, QStri
         },
         error);
 #else
-    const QFileInfo info(path);
-    if (!info.absoluteDir().exists())
-        return fail(error, path,
-                    QStringLiteral("フォルダ「%1」がありません")
-                        .arg(QDir::toNativeSeparators(info.absolutePath())));
-    if (info.isDir())
-        return fail(error, path, QStringLiteral("同じ名前のフォルダがあります"));
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(error, path,
-                    QStringLiteral("一時ファイルを作れません (%1)").arg(file.errorString()));
-
-    // QSaveFile records neither a short write nor a partial flush as an error,
-    // and its commit would then put a truncated file in the old one's place
-    // (full disk, file size limit). So every byte is accounted for first.
-    const qint64 written = file.write(content);
-    const bool flushed = written == content.size() && file.flush();
-    if (!flushed || file.error() != QFileDevice::NoError) {
-        file.cancelWriting();
-        return fail(error, path, shortwrite(content.size()));
-    }
-    if (!file.commit())
-        return fail(error, path, notreplaced(file.errorString()));
-    return true;
+    return write(
+        path,
+        [&content](QIODevice &device, QString *reason) {
+            if (device.write(content) == content.size())
+                return true;
+            *reason = shortwrite(content.size());
+            return false;
+        },
+        error);
 #endif
 }
 

@@ -6,6 +6,7 @@
 #include "mapimages.h"
 #include "modaldriver.h"
 #include "settings.h"
+#include "windowsettings.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -57,11 +58,7 @@ void TestExportCommands::init()
 {
     _dir = std::make_unique<QTemporaryDir>();
     QVERIFY(_dir->isValid());
-    configfilename() = _dir->filePath(QStringLiteral("Karvelo.config"));
-    config().clear();
-    config().root()->set(QStringLiteral("checkForUpdates"),
-                         YamlNode::scalar(QStringLiteral("false")));
-    config().root()->set(QStringLiteral("autosaveSeconds"), YamlNode::scalar(QStringLiteral("0")));
+    usewindowsettings(_dir->path());
     _answer.clear();
     _answerfilter = QStringLiteral("PNG (*.png)");
     ExportCommands::filedialog = [this](QWidget *, const QString &, QString *filter) {

@@ -4,6 +4,7 @@
 #include "mapengine.h"
 #include "modaldriver.h"
 #include "settings.h"
+#include "windowsettings.h"
 #include "undomanager.h"
 
 #include <QAction>
@@ -56,11 +57,7 @@ void TestRecentFiles::init()
 {
     _dir = std::make_unique<QTemporaryDir>();
     QVERIFY(_dir->isValid());
-    configfilename() = _dir->filePath(QStringLiteral("Karvelo.config"));
-    config().clear();
-    config().root()->set(QStringLiteral("checkForUpdates"),
-                         YamlNode::scalar(QStringLiteral("false")));
-    config().root()->set(QStringLiteral("autosaveSeconds"), YamlNode::scalar(QStringLiteral("0")));
+    usewindowsettings(_dir->path());
     _fileanswers.clear();
     DocumentCommands::filedialog = [this](const DocumentCommands::FileDialogRequest &) {
         return _fileanswers.isEmpty() ? QString() : _fileanswers.takeFirst();

@@ -8,6 +8,7 @@
 #include "modaldriver.h"
 #include "recoveryfile.h"
 #include "settings.h"
+#include "windowsettings.h"
 #include "undomanager.h"
 #include "windowtitle.h"
 
@@ -52,16 +53,6 @@ bool writefile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-void setupconfig(const QString &dir, int autosaveseconds)
-{
-    configfilename() = dir + QStringLiteral("/Karvelo.config");
-    config().clear();
-    config().root()->set(QStringLiteral("checkForUpdates"),
-                         YamlNode::scalar(QStringLiteral("false")));
-    config().root()->set(QStringLiteral("autosaveSeconds"),
-                         YamlNode::scalar(QString::number(autosaveseconds)));
-}
-
 // A box drawn by a drag on the canvas, from cell (1, 1) to cell (3, 2).
 void drawbox(MainWindow &window)
 {
@@ -78,7 +69,7 @@ int childeditor(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
-    setupconfig(args.at(3), 1);
+    usewindowsettings(args.at(3), 1);
     MainWindow window(args.at(2));
     app.installEventFilter(window.mainframe->mapframe);
     window.show();
@@ -136,7 +127,7 @@ void TestRecovery::init()
 {
     _dir = std::make_unique<QTemporaryDir>();
     QVERIFY(_dir->isValid());
-    setupconfig(_dir->path(), 1);
+    usewindowsettings(_dir->path(), 1);
     QDir(AutoSave::directory()).removeRecursively();
     QFile::remove(AutoSave::directory());
 }
