@@ -393,6 +393,60 @@ void BM_pointermove_drag(benchmark::State &state)
     send(QEvent::MouseButtonRelease, shown.center(), Qt::NoButton);
 }
 
+// --- Zoom: the viewport repainted whole, and one pointer move with its
+// highlight, at a zoom; the canvas goes back to 100 % afterwards.
+
+void showmapat(int size, int zoom)
+{
+    showmap(size);
+    panel().mapframe->setzoom(zoom);
+    QApplication::processEvents();
+    QScrollArea &area = scrollarea();
+    area.horizontalScrollBar()->setValue(area.horizontalScrollBar()->maximum() / 2);
+    area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum() / 2);
+    QApplication::processEvents();
+}
+
+void BM_viewportrepaint_zoom(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    showmapat(size, int(state.range(1)));
+    MapFrame &canvas = *panel().mapframe;
+    QImage image(viewportwidth, viewportheight, QImage::Format_ARGB32_Premultiplied);
+    const QRegion viewport(visiblecanvas());
+    for (auto _ : state)
+        canvas.render(&image, QPoint(), viewport);
+    canvas.setzoom(100);
+}
+
+// A move without a button, through the canvas's own handling: the detail
+// label, and the highlight leaving one edge or centre for another.
+void BM_pointermove_zoom(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    showmapat(size, int(state.range(1)));
+    MapFrame &canvas = *panel().mapframe;
+    const QRect shown = visiblecanvas();
+    QRandomGenerator rng(6);
+    for (auto _ : state) {
+        const QPoint pos(shown.left() + rng.bounded(shown.width()),
+                         shown.top() + rng.bounded(shown.height()));
+        QMouseEvent event(QEvent::MouseMove, pos, canvas.mapToGlobal(pos), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+        canvas.eventFilter(&canvas, &event);
+        QCoreApplication::sendPostedEvents();
+    }
+    canvas.setzoom(100);
+}
+
+void eachsizeandzoom(benchmark::internal::Benchmark *b)
+{
+    for (int size : {20, 1000})
+        for (int zoom : {10, 25, 100, 400})
+            b->Args({size, zoom});
+    b->Unit(benchmark::kMicrosecond);
+}
+
 // --- Resizing
 
 void BM_changesize(benchmark::State &state)
@@ -654,6 +708,8 @@ BENCHMARK(BM_editnote)->Apply(eachsize);
 BENCHMARK(BM_undo_note)->Apply(eachsize);
 BENCHMARK(BM_pointermove)->Apply(eachsize);
 BENCHMARK(BM_pointermove_drag)->Apply(eachsize);
+BENCHMARK(BM_viewportrepaint_zoom)->Apply(eachsizeandzoom);
+BENCHMARK(BM_pointermove_zoom)->Apply(eachsizeandzoom);
 BENCHMARK(BM_changesize)->Apply(eachsize);
 BENCHMARK(BM_history)->Apply(eachsize)->Iterations(1);
 BENCHMARK(BM_ref_fullrepaint)->Apply(eachsize);

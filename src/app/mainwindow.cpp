@@ -6,12 +6,14 @@
 #include "mapengine.h"
 #include "mapframe.h"
 #include "mapimages.h"
+#include "mapscrollarea.h"
 #include "setsizedialog.h"
 #include "settings.h"
 #include "undomanager.h"
 #include "updatecheck.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QDir>
@@ -79,6 +81,13 @@ MainWindow::MainWindow(const QString &mapfile)
     statusbar->setObjectName(QStringLiteral("statusbar"));
     statusbar->showMessage(QString());
     setStatusBar(statusbar);
+    zoomlabel = new QLabel(statusbar);
+    zoomlabel->setObjectName(QStringLiteral("zoomlabel"));
+    statusbar->addPermanentWidget(zoomlabel);
+    connect(canvas(), &MapFrame::zoomchanged, this, &MainWindow::showzoom);
+    // The zoom of the last run; the canvas holds it to its range.
+    canvas()->setzoom(config().zoom().value_or(100));
+    showzoom(canvas()->zoom());
 
     if (const auto size = config().windowsize())
         resize(heldtoscreen(*size));
@@ -142,6 +151,19 @@ void MainWindow::setmenu()
     wallmenustring->setCheckable(true);
     // setChecked emits toggled, not triggered: the slot does not run here.
     wallmenustring->setChecked(config().showwallmenustring());
+
+    QMenu *view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
+    view->setObjectName(QStringLiteral("viewmenu"));
+    addaction(view, "zoominact", QStringLiteral("拡大(&I)"), &MainWindow::zoomin_triggered,
+              QKeySequence::ZoomIn);
+    addaction(view, "zoomoutact", QStringLiteral("縮小(&O)"), &MainWindow::zoomout_triggered,
+              QKeySequence::ZoomOut);
+    addaction(view, "actualsizeact", QStringLiteral("実寸(100%)(&R)"),
+              &MainWindow::actualsize_triggered)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    addaction(view, "fittowindowact", QStringLiteral("ウィンドウに合わせる(&F)"),
+              &MainWindow::fittowindow_triggered)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_9));
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
     help->setObjectName(QStringLiteral("helpmenu"));
@@ -227,6 +249,7 @@ bool MainWindow::exit()
     // Saved or discarded: nothing is left to recover.
     _document->closing();
     config().setwindowsize(size());
+    config().setzoom(canvas()->zoom());
     // The program ends all the same; the settings of this run are lost.
     QString error;
     if (!config().save(configfilename(), &error))
@@ -398,6 +421,33 @@ void MainWindow::setorigine_triggered()
         QMessageBox::Ok | QMessageBox::Cancel);
     if (answer == QMessageBox::Ok)
         canvas()->setoriginemode = true;
+}
+
+// Zooming keeps the middle of the view where it is; Ctrl + wheel keeps the
+// point under the pointer instead (the scroll area does that).
+void MainWindow::zoomin_triggered()
+{
+    mainframe->scrollarea()->zoomto(MapFrame::nextzoom(canvas()->zoom(), 1));
+}
+
+void MainWindow::zoomout_triggered()
+{
+    mainframe->scrollarea()->zoomto(MapFrame::nextzoom(canvas()->zoom(), -1));
+}
+
+void MainWindow::actualsize_triggered()
+{
+    mainframe->scrollarea()->zoomto(100);
+}
+
+void MainWindow::fittowindow_triggered()
+{
+    mainframe->scrollarea()->zoomto(mainframe->scrollarea()->fitzoom());
+}
+
+void MainWindow::showzoom(int percent)
+{
+    zoomlabel->setText(QStringLiteral("%1%").arg(percent));
 }
 
 void MainWindow::tutorial_triggered()

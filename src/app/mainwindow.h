@@ -11,6 +11,7 @@ class MainFrame;
 class MapFrame;
 class QAction;
 class QCloseEvent;
+class QLabel;
 class QDragEnterEvent;
 class QDropEvent;
 class QMimeData;
@@ -52,6 +53,8 @@ public:
     QAction *redoact = nullptr;
     MainFrame *mainframe = nullptr;
     QStatusBar *statusbar = nullptr;
+    // The zoom in use, in the status bar: "150%".
+    QLabel *zoomlabel = nullptr;
 
 public slots:
     bool new_triggered();
@@ -67,6 +70,11 @@ public slots:
     void setmapsize_triggered();
     void setorigine_triggered();
     void togglewallmenustring_triggered();
+    void zoomin_triggered();
+    void zoomout_triggered();
+    void actualsize_triggered();
+    void fittowindow_triggered();
+    void showzoom(int percent);
     void tutorial_triggered();
     void project_triggered();
     void about_triggered();

@@ -7,6 +7,7 @@
 #include "mapengine.h"
 #include "mapframe.h"
 #include "mapimages.h"
+#include "mapscrollarea.h"
 #include "menuiconstyle.h"
 #include "setoriginedialog.h"
 #include "settings.h"
@@ -70,11 +71,8 @@ void MainFrame::createwidgets()
 {
     mapframe = new MapFrame(this);
     mapframe->setObjectName(QStringLiteral("mapframe"));
-    _scrollarea = new QScrollArea(this);
+    _scrollarea = new MapScrollArea(mapframe, this);
     _scrollarea->setObjectName(QStringLiteral("scrollarea"));
-    // The canvas sizes itself to the map; the scroll area must not stretch it.
-    _scrollarea->setWidgetResizable(false);
-    _scrollarea->setWidget(mapframe);
 
     detail = new QLabel(this);
     detail->setObjectName(QStringLiteral("detail"));
@@ -222,9 +220,12 @@ void MainFrame::showcursorcell()
 
 void MainFrame::mouse_moved(int x, int y, int b)
 {
-    Q_UNUSED(b);
     _detailcell = QPoint(x, y);
     showdetail(x, y);
+    // A drag that reaches the edge of the view takes the view along, so a
+    // room larger than the view is drawn in one drag.
+    if (b != Qt::NoButton)
+        _scrollarea->autoscroll(mapframe->pointerpos());
     // The drag rectangle follows the pointer. Only where it was and where it
     // now goes is repainted: the rest of the canvas has not changed, and a
     // move without a button held repaints nothing.
@@ -381,6 +382,8 @@ void MainFrame::setorigine(int x, int y)
             emit edit_refused(QStringLiteral("座標設定"), error);
     }
     mapframe->setoriginemode = false;
+    // The rulers show view coordinates: the canvas tells them as it repaints.
+    mapframe->update();
     // The label shows view coordinates: it follows the new origin at once
     // rather than at the next pointer move.
     refreshdetail();
@@ -389,8 +392,8 @@ void MainFrame::setorigine(int x, int y)
 // The whole cell with its walls, so that a door on the faced edge shows too.
 void MainFrame::cursor_moved(int x, int y)
 {
-    const QRect cell = mapframe->cellrect(x, y).adjusted(-mapframe->marginx(), -mapframe->marginy(),
-                                                         mapframe->marginx(), mapframe->marginy());
+    const QRect cell = mapframe->tocanvas(mapframe->cellrect(x, y).adjusted(
+        -mapframe->marginx(), -mapframe->marginy(), mapframe->marginx(), mapframe->marginy()));
     const QPoint centre = cell.center();
     _scrollarea->ensureVisible(centre.x(), centre.y(), cell.width() / 2 + 1, cell.height() / 2 + 1);
     showcursorcell();

@@ -8,11 +8,11 @@
 
 class ColorBox;
 class MapFrame;
+class MapScrollArea;
 class QLabel;
 class QMenu;
 class QPushButton;
 class QRadioButton;
-class QScrollArea;
 
 // The editing panel, the main window's central widget: the map canvas in a
 // scroll area, the detail label of the cell under the pointer, the drawing
@@ -47,6 +47,8 @@ public:
     // Rewrites the detail label for the cell the pointer last moved over,
     // after something changed what it shows (its note, the coordinates).
     void refreshdetail();
+    // The canvas's scroll area, with the rulers and the zoom.
+    MapScrollArea *scrollarea() const { return _scrollarea; }
 
 signals:
     void create_wall_menu_triggered_signal(int x, int y, QString direction, int value);
@@ -91,7 +93,7 @@ private:
     // pointer, as much as the label shows.
     void showdetail(int x, int y);
 
-    QScrollArea *_scrollarea = nullptr;
+    MapScrollArea *_scrollarea = nullptr;
     // The cell of the last reported move; none before the first.
     std::optional<QPoint> _detailcell;
 };

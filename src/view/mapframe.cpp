@@ -17,11 +17,14 @@
 
 namespace {
 
-// Quotients rounded towards minus infinity and plus infinity; d > 0.
+// Quotients rounded towards minus infinity; d > 0.
 int floordiv(int n, int d)
 {
     return n >= 0 ? n / d : -((-n + d - 1) / d);
 }
+
+// The light tint over the edge band or cell centre a click would hit.
+const QColor highlightcolor(0, 120, 215, 64);
 
 } // namespace
 
@@ -31,6 +34,43 @@ MapFrame::MapFrame(QWidget *parent) : QFrame(parent)
     // Keys chart at the cursor: the canvas takes the focus by Tab and by a click.
     setFocusPolicy(Qt::StrongFocus);
     updatesize();
+}
+
+const QVector<int> &MapFrame::zoomsteps()
+{
+    static const QVector<int> steps{10, 25, 50, 75, 100, 150, 200, 300, 400};
+    return steps;
+}
+
+int MapFrame::nextzoom(int zoom, int direction)
+{
+    const QVector<int> &steps = zoomsteps();
+    if (direction > 0) {
+        const auto next = std::upper_bound(steps.begin(), steps.end(), zoom);
+        return next == steps.end() ? zoom : *next;
+    }
+    if (direction < 0) {
+        const auto next = std::lower_bound(steps.begin(), steps.end(), zoom);
+        return next == steps.begin() ? zoom : *(next - 1);
+    }
+    return zoom;
+}
+
+void MapFrame::setzoom(int percent)
+{
+    percent = std::clamp(percent, int(minimumzoom), int(maximumzoom));
+    if (percent == _zoom)
+        return;
+    _zoom = percent;
+    // Every pixel moves: the whole canvas is painted anew, so nothing painted
+    // before shows any more.
+    _shown = QRegion();
+    _highlightshown = QRegion();
+    _highlight.reset();
+    updatesize();
+    update();
+    checkview();
+    emit zoomchanged(_zoom);
 }
 
 // The renderer's geometry; the guard only keeps the divisions of hit
@@ -55,14 +95,46 @@ int MapFrame::marginy() const
     return mapimages() ? MapRenderer::marginy(*mapimages()) : 0;
 }
 
+// The renderer's rounding, so that a click hits what is painted under it.
+QPoint MapFrame::tomap(const QPoint &pos) const
+{
+    const double scale = _zoom / 100.0;
+    return QPoint(MapRenderer::mappixel(pos.x(), scale), MapRenderer::mappixel(pos.y(), scale));
+}
+
+QPoint MapFrame::tocanvas(const QPoint &mappixel) const
+{
+    const double scale = _zoom / 100.0;
+    return QPoint(MapRenderer::painterpixel(mappixel.x(), scale),
+                  MapRenderer::painterpixel(mappixel.y(), scale));
+}
+
 QPoint MapFrame::cellat(const QPoint &pos) const
 {
-    return QPoint(floordiv(pos.x() - marginx(), pitchx()), floordiv(pos.y() - marginy(), pitchy()));
+    return cellofmap(tomap(pos));
+}
+
+QPoint MapFrame::cellofmap(const QPoint &p) const
+{
+    return QPoint(floordiv(p.x() - marginx(), pitchx()), floordiv(p.y() - marginy(), pitchy()));
 }
 
 QRect MapFrame::cellrect(int x, int y) const
 {
     return QRect(marginx() + x * pitchx(), marginy() + y * pitchy(), pitchx(), pitchy());
+}
+
+QRect MapFrame::canvasrect(int x, int y) const
+{
+    return tocanvas(cellrect(x, y));
+}
+
+QRect MapFrame::tocanvas(const QRect &maprect) const
+{
+    if (maprect.isEmpty())
+        return QRect();
+    return QRect(tocanvas(maprect.topLeft()),
+                 tocanvas(maprect.bottomRight() + QPoint(1, 1)) - QPoint(1, 1));
 }
 
 QSize MapFrame::mapsize() const
@@ -73,16 +145,39 @@ QSize MapFrame::mapsize() const
     return MapRenderer(*map, *mapimages()).mapsize();
 }
 
+QSize MapFrame::canvassize() const
+{
+    const MapEngine *map = currentmap();
+    if (!map || !mapimages())
+        return size();
+    MapRenderer renderer(*map, *mapimages());
+    renderer.setscale(_zoom / 100.0);
+    return renderer.size();
+}
+
 void MapFrame::updatesize()
 {
-    const QSize wanted = mapsize();
+    const QSize wanted = canvassize();
     if (size() != wanted)
         resize(wanted);
 }
 
 QSize MapFrame::sizeHint() const
 {
-    return mapsize();
+    return canvassize();
+}
+
+void MapFrame::checkview()
+{
+    const MapEngine *map = currentmap();
+    if (!map)
+        return;
+    const QVector<int> view{map->width(),   map->height(),  map->signx(), map->signy(),
+                            map->offsetx(), map->offsety(), _zoom};
+    if (view == _view)
+        return;
+    _view = view;
+    emit viewchanged();
 }
 
 // Only the part being repainted is painted (the renderer draws what reaches
@@ -98,15 +193,21 @@ void MapFrame::paintEvent(QPaintEvent *event)
     // The canvas follows the map's size here, so a map that New, Open, Undo,
     // Redo or a resize has changed gets its size at the next paint.
     updatesize();
+    checkview();
     const QRegion &region = event->region();
     for (const QRect &area : region) {
         if (region.rectCount() > 1)
             painter.setClipRect(area);
-        if (currentmap() && mapimages())
-            MapRenderer(*currentmap(), *mapimages()).paint(painter, area);
-        else
+        if (currentmap() && mapimages()) {
+            MapRenderer renderer(*currentmap(), *mapimages());
+            renderer.setscale(_zoom / 100.0);
+            renderer.paint(painter, area);
+        } else {
             painter.fillRect(area, Qt::white);
+        }
     }
+    painter.setClipRegion(region);
+    painthighlight(painter, region);
     painter.setClipping(false);
     paintcursor(painter, region);
     paintdragrect(painter, region);
@@ -128,18 +229,61 @@ QRegion MapFrame::dragoutline() const
 {
     if (setoriginemode || (_pressedbutton != Qt::LeftButton && _pressedbutton != Qt::RightButton))
         return QRegion();
-    return outlineof(QPoint(_px1, _py1), QPoint(_px2, _py2));
+    return outlineof(tocanvas(QPoint(_px1, _py1)), tocanvas(QPoint(_px2, _py2)));
 }
 
 QRegion MapFrame::dragdamage() const
 {
-    return _shown | dragoutline();
+    QRegion damage = _shown | dragoutline();
+    if (_highlight != _paintedhighlight) {
+        damage |= _highlightshown;
+        if (_highlight)
+            damage |= highlightrect(*_highlight);
+    }
+    return damage;
+}
+
+// The band of an edge reaches as far into the cells on either side as its
+// tile does; a centre is what lies between the bands.
+QRect MapFrame::highlightrect(const Hit &hit) const
+{
+    const int px = pitchx(), py = pitchy(), ox = marginx(), oy = marginy();
+    const int x = hit.cell.x(), y = hit.cell.y();
+    QRect r;
+    if (hit.direction == QLatin1String("v"))
+        r = QRect(x * px, oy + y * py + 1, 2 * ox + 1, py - 1);
+    else if (hit.direction == QLatin1String("h"))
+        r = QRect(ox + x * px + 1, y * py, px - 1, 2 * oy + 1);
+    else
+        r = QRect(2 * ox + x * px + 1, 2 * oy + y * py + 1, px - 2 * ox - 1, py - 2 * oy - 1);
+    return tocanvas(r);
+}
+
+void MapFrame::sethighlight(const std::optional<Hit> &hit)
+{
+    _highlight = hit;
+}
+
+void MapFrame::painthighlight(QPainter &painter, const QRegion &area)
+{
+    _highlightshown -= area;
+    _paintedhighlight = _highlight;
+    if (!_highlight)
+        return;
+    const QRect r = highlightrect(*_highlight);
+    painter.fillRect(r, highlightcolor);
+    _highlightshown |= QRegion(r) & area;
 }
 
 QString MapFrame::hitat(const QPoint &pos, QPoint *cell) const
 {
+    return hitatmap(tomap(pos), cell);
+}
+
+QString MapFrame::hitatmap(const QPoint &pos, QPoint *cell) const
+{
     const int px = pitchx(), py = pitchy(), ox = marginx(), oy = marginy();
-    const QPoint c = cellat(pos);
+    const QPoint c = cellofmap(pos);
     const int rx = pos.x() - c.x() * px - ox;
     const int ry = pos.y() - c.y() * py - oy;
     const int dx = std::abs(rx - px / 2);
@@ -187,11 +331,12 @@ bool MapFrame::eventFilter(QObject *obj, QEvent *event)
 }
 
 // A press of a further button during a gesture starts it over, with every
-// button now held. Nothing is repainted: the rectangle shows from the first move.
+// button now held. Nothing is repainted: the rectangle shows from the first
+// move, and the highlight goes with it.
 void MapFrame::mousepress(const QMouseEvent &event)
 {
-    const QPoint pos = event.pos();
-    const QPoint cell = cellat(pos);
+    const QPoint pos = tomap(event.pos());
+    const QPoint cell = cellofmap(pos);
     _x1 = _x2 = cell.x();
     _y1 = _y2 = cell.y();
     _px1 = _px2 = pos.x();
@@ -205,21 +350,31 @@ void MapFrame::mousepress(const QMouseEvent &event)
     if (cell.x() >= 0 && cell.x() < cells.width() && cell.y() >= 0 && cell.y() < cells.height())
         placecursor(cell.x(), cell.y());
     setFocus(Qt::MouseFocusReason);
+    sethighlight(std::nullopt);
 }
 
+// Positions are kept in map pixels, the drag distance too: the same
+// gesture on the map is a drag or a click at every zoom.
 void MapFrame::mousemove(const QMouseEvent &event)
 {
-    const QPoint pos = event.pos();
-    const QPoint cell = cellat(pos);
+    const QPoint pos = tomap(event.pos());
+    const QPoint cell = cellofmap(pos);
     _x2 = cell.x();
     _y2 = cell.y();
     _px2 = pos.x();
     _py2 = pos.y();
-    if (rect().contains(pos))
+    if (rect().contains(event.pos()))
         _pointerinside = true;
     if (_pressedbutton != Qt::NoButton &&
         (pos - _pos1).manhattanLength() >= QApplication::startDragDistance())
         _dragging = true;
+    if (_pressedbutton == Qt::NoButton) {
+        Hit hit;
+        hit.direction = hitatmap(pos, &hit.cell);
+        sethighlight(hit);
+    } else {
+        sethighlight(std::nullopt);
+    }
     emit mouse_moved(_x2, _y2, int(event.buttons()));
 }
 
@@ -241,7 +396,7 @@ void MapFrame::mouserelease()
         emit mouse_drag_released(_x1, _y1, _x2, _y2, eraseonly);
     if (clickreport) {
         QPoint cell;
-        const QString direction = hitat(QPoint(_px2, _py2), &cell);
+        const QString direction = hitatmap(QPoint(_px2, _py2), &cell);
         if (!setoriginemode)
             faceclicked(cell, direction);
         emit mouse_released(cell.x(), cell.y(), direction);
@@ -250,7 +405,8 @@ void MapFrame::mouserelease()
 
 // The rectangle of the gesture in progress, over everything else: red for a
 // gesture within one cell or across rows and columns, green along one row or
-// column (a corridor in footprint mode), blue for erasing.
+// column (a corridor in footprint mode), blue for erasing. Its corners
+// follow the zoom; its line stays one pixel wide.
 void MapFrame::paintdragrect(QPainter &painter, const QRegion &area)
 {
     // What was just painted shows no rectangle any more, until one is drawn below.
@@ -267,9 +423,11 @@ void MapFrame::paintdragrect(QPainter &painter, const QRegion &area)
     } else {
         return;
     }
+    const QPoint a = tocanvas(QPoint(_px1, _py1));
+    const QPoint b = tocanvas(QPoint(_px2, _py2));
     painter.setPen(QPen(color, 1, Qt::SolidLine));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(_px1, _py1, _px2 - _px1, _py2 - _py1);
+    painter.drawRect(a.x(), a.y(), b.x() - a.x(), b.y() - a.y());
     _shown |= dragoutline() & area;
 }
 
@@ -294,8 +452,9 @@ QRect MapFrame::cursorrect() const
     const CellCursor c = cursor();
     const QRect cell = cellrect(c.x(), c.y());
     // The tiles reach a margin's width into the cell from each grid line.
-    const QRect inside = cell.adjusted(marginx() + 1, marginy() + 1, -marginx(), -marginy());
-    return inside.width() >= 6 && inside.height() >= 6 ? inside : cell;
+    const QRect inside =
+        tocanvas(cell.adjusted(marginx() + 1, marginy() + 1, -marginx(), -marginy()));
+    return inside.width() >= 6 && inside.height() >= 6 ? inside : tocanvas(cell);
 }
 
 // An outline two pixels thick, and a small triangle pointing at the faced
@@ -471,5 +630,8 @@ void MapFrame::leaveEvent(QEvent *event)
 {
     Q_UNUSED(event);
     _pointerinside = false;
+    // Nothing under the pointer to highlight.
+    sethighlight(std::nullopt);
+    repaint(dragdamage());
     emit mouse_left();
 }

@@ -8,6 +8,9 @@
 #include <QRegion>
 #include <QSize>
 #include <QString>
+#include <QVector>
+
+#include <optional>
 
 class QEvent;
 class QFocusEvent;
@@ -15,10 +18,15 @@ class QKeyEvent;
 class QMouseEvent;
 class QPainter;
 
-// The canvas: shows the current map, painted by the renderer, with the drag
-// rectangle and the keyboard cursor over it; reports pointer gestures in world
-// cells and the keys that edit at the cursor. Vertical grid line i lies on
-// column marginx() + i * pitchx(), horizontal grid line j on row marginy() + j * pitchy().
+// The canvas: shows the current map, painted by the renderer at the zoom in
+// use, with the highlight of what a click would hit and the drag rectangle
+// over it, and reports pointer gestures in world cells.
+//
+// Map pixels are the canvas pixels at 100 %: vertical grid line i lies on
+// map column marginx() + i * pitchx(), horizontal grid line j on map row
+// marginy() + j * pitchy(). At zoom z everything is scaled by z / 100 about
+// the canvas origin; hit testing maps a canvas position to map pixels
+// first (tomap), so one geometry serves painting and gestures at every zoom.
 class MapFrame : public QFrame
 {
     Q_OBJECT
@@ -31,29 +39,50 @@ public:
     // rectangle is drawn. Switched by the origin procedure.
     bool setoriginemode = false;
 
-    // Geometry in canvas pixels, from the tile set's metrics.
+    // Zoom range and the steps of zooming in and out, in percent.
+    static constexpr int minimumzoom = 10;
+    static constexpr int maximumzoom = 400;
+    static const QVector<int> &zoomsteps();
+    // The first step above zoom (direction > 0) or below it (direction < 0);
+    // zoom itself past the last step.
+    static int nextzoom(int zoom, int direction);
+    int zoom() const { return _zoom; }
+    // Held to minimumzoom..maximumzoom; the canvas takes its new size at once.
+    void setzoom(int percent);
+
+    // Geometry in map pixels, from the tile set's metrics.
     int pitchx() const;
     int pitchy() const;
     int marginx() const;
     int marginy() const;
+    // The map pixel painted at a canvas position.
+    QPoint tomap(const QPoint &pos) const;
+    // The canvas pixel where a map pixel begins to be painted.
+    QPoint tocanvas(const QPoint &mappixel) const;
     // The cell under a canvas position, rounded towards minus infinity and
     // not clamped: left of grid line 0 is column -1, right of line M column M.
     QPoint cellat(const QPoint &pos) const;
-    // The pixels of cell (x, y), without the grid line on its right and bottom.
+    // The map pixels of cell (x, y), without the grid line on its right and bottom.
     QRect cellrect(int x, int y) const;
+    // The canvas pixels of cell (x, y) at the zoom in use.
+    QRect canvasrect(int x, int y) const;
+    // The canvas pixels that cover a rectangle of map pixels.
+    QRect tocanvas(const QRect &maprect) const;
 
-    // The size that holds the current map with its margins.
+    // The size that holds the current map with its margins, in map pixels.
     QSize mapsize() const;
-    // Resizes the canvas to mapsize() when it differs. Painting does this as
-    // well; calling it before a repaint spares the paint after the resize.
+    // The same at the zoom in use: the canvas's size.
+    QSize canvassize() const;
+    // Resizes the canvas to canvassize() when it differs. Painting does this
+    // as well; calling it before a repaint spares the paint after the resize.
     void updatesize();
 
     QSize sizeHint() const override;
 
-    // What a repaint must cover for the drag rectangle to show as it now
-    // is: wherever one may still show, and the outline of the gesture in
-    // progress. Empty when no rectangle shows and none is to be drawn, so a
-    // pointer move without a button held repaints nothing.
+    // What a repaint must cover for the drag rectangle and the highlight to
+    // show as they now are: wherever either may still show, and where they
+    // are to be drawn. Empty when nothing changed, so a pointer move within
+    // one edge band or cell centre repaints nothing.
     QRegion dragdamage() const;
 
     // What a click at canvas position pos hits: the direction letter "v"
@@ -65,15 +94,27 @@ public:
     // The keyboard cursor, on a cell of the current map. It is shown while
     // the canvas has the keyboard focus.
     CellCursor cursor() const;
-    // The pixels the cursor is drawn in: the part of its cell that the wall
-    // tiles leave free, so that the edges stay visible under it.
+    // The canvas pixels the cursor is drawn in: the part of its cell that the
+    // wall tiles leave free, so that the edges stay visible under it.
     QRect cursorrect() const;
     // The pointer is over the canvas (since its last enter or move there,
     // until it leaves).
     bool pointerinside() const { return _pointerinside; }
+    // The edge or cell centre a click would hit, highlighted while the
+    // pointer is over the canvas and no button is held.
+    struct Hit
+    {
+        QPoint cell;
+        QString direction;
+        bool operator==(const Hit &o) const { return cell == o.cell && direction == o.direction; }
+        bool operator!=(const Hit &o) const { return !(*this == o); }
+    };
+    std::optional<Hit> highlight() const { return _highlight; }
+    // The canvas position of the last press or move.
+    QPoint pointerpos() const { return tocanvas(QPoint(_px2, _py2)); }
 
     // Installed on the application: handles the press, move and release
-    // events of this canvas (consumed) and lets everything else pass.
+    // events of this canvas (consumed), and notes the pointer leaving it.
     bool eventFilter(QObject *obj, QEvent *event) override;
 
 signals:
@@ -91,6 +132,10 @@ signals:
     void cursor_entered(int x, int y);
     void cursor_filled(int x, int y);
     void cursor_cleared(int x, int y);
+    // The map's size or coordinates, or the zoom, changed what the rulers
+    // beside the canvas show; sent when the canvas next paints or resizes.
+    void viewchanged();
+    void zoomchanged(int percent);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -101,10 +146,20 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    // The cell of a map pixel, and what a click there hits: the one
+    // geometry of painting, the highlight and the gestures.
+    QPoint cellofmap(const QPoint &mappixel) const;
+    QString hitatmap(const QPoint &mappixel, QPoint *cell) const;
+    void painthighlight(QPainter &painter, const QRegion &area);
     void paintdragrect(QPainter &painter, const QRegion &area);
     // The outline the drag rectangle of the gesture in progress is drawn
-    // with, or nothing when none is drawn.
+    // with, or nothing when none is drawn; canvas pixels.
     QRegion dragoutline() const;
+    // The canvas pixels of a highlighted edge band or cell centre.
+    QRect highlightrect(const Hit &hit) const;
+    void sethighlight(const std::optional<Hit> &hit);
+    // Tells the rulers when what they show has changed since the last call.
+    void checkview();
 
     void paintcursor(QPainter &painter, const QRegion &area);
     // The map's size in cells; 1 x 1 while there is no map.
@@ -120,23 +175,31 @@ private:
     void mousemove(const QMouseEvent &event);
     void mouserelease();
 
+    int _zoom = 100;
     // The gesture in progress; NoButton while there is none.
     Qt::MouseButtons _pressedbutton = Qt::NoButton;
-    // Cell, canvas pixel and position of the press.
+    // Cell, map pixel and position (map pixels) of the press.
     int _x1 = 0;
     int _y1 = 0;
     int _px1 = 0;
     int _py1 = 0;
     QPoint _pos1;
-    // Cell and canvas pixel of the last press or move.
+    // Cell and map pixel of the last press or move.
     int _x2 = 0;
     int _y2 = 0;
     int _px2 = 0;
     int _py2 = 0;
     // The gesture has moved the drag distance; stays set until the release.
     bool _dragging = false;
-    // Pixels that may still show a drag rectangle painted earlier.
+    // Canvas pixels that may still show a drag rectangle painted earlier.
     QRegion _shown;
     CellCursor _cursor;
     bool _pointerinside = false;
+    // What is highlighted now, and the canvas pixels that may still show a
+    // highlight painted earlier.
+    std::optional<Hit> _highlight;
+    std::optional<Hit> _paintedhighlight;
+    QRegion _highlightshown;
+    // What the rulers were last told about: size, signs, offsets and zoom.
+    QVector<int> _view;
 };

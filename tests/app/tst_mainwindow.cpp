@@ -4,6 +4,7 @@
 #include "windowtitle.h"
 #include "mapengine.h"
 #include "mapframe.h"
+#include "mapscrollarea.h"
 #include "settings.h"
 #include "uifont.h"
 #include "undomanager.h"
@@ -86,6 +87,9 @@ private slots:
     void panellayout();
     void panelinitialstate();
     void togglewallmenustringtwice();
+    void zoom();
+    void zoomfromsettings_data();
+    void zoomfromsettings();
     void closewritessettings_data();
     void closewritessettings();
     void failedsettingswritestillcloses();
@@ -129,10 +133,11 @@ void TestMainWindow::menubar()
 {
     const auto window = makewindow();
     const QList<QAction *> menus = window->menuBar()->actions();
-    QCOMPARE(menus.size(), 3);
+    QCOMPARE(menus.size(), 4);
     QCOMPARE(menus.at(0)->text(), QStringLiteral("ファイル(&F)"));
     QCOMPARE(menus.at(1)->text(), QStringLiteral("編集(&E)"));
-    QCOMPARE(menus.at(2)->text(), QStringLiteral("ヘルプ(&H)"));
+    QCOMPARE(menus.at(2)->text(), QStringLiteral("表示(&V)"));
+    QCOMPARE(menus.at(3)->text(), QStringLiteral("ヘルプ(&H)"));
 
     QCOMPARE(menutexts(menus.at(0)->menu()),
              QStringList({"新規(&N)", "開く(&O)...", "最近使ったファイル(&R)", "上書き保存(&S)",
@@ -141,8 +146,10 @@ void TestMainWindow::menubar()
     QCOMPARE(menutexts(menus.at(1)->menu()),
              QStringList({"元に戻す(&U)", "やり直し(&R)", "---", "マップのサイズ(&S)",
                           "座標設定(&O)", "壁メニューに文字を表示する(&W)"}));
+    QCOMPARE(menutexts(menus.at(2)->menu()),
+             QStringList({"拡大(&I)", "縮小(&O)", "実寸(100%)(&R)", "ウィンドウに合わせる(&F)"}));
     QCOMPARE(
-        menutexts(menus.at(2)->menu()),
+        menutexts(menus.at(3)->menu()),
         QStringList({"ヘルプの表示(&H)", "プロジェクトのWebサイト(&W)", "Karveloについて(&A)..."}));
 
     QCOMPARE(window->undoact, window->findChild<QAction *>(QStringLiteral("undoact")));
@@ -177,6 +184,8 @@ void TestMainWindow::shortcuts_data()
     QTest::newRow("map size") << "setmapsizeact" << int(QKeySequence::UnknownKey);
     QTest::newRow("origin") << "setorigineact" << int(QKeySequence::UnknownKey);
     QTest::newRow("wall menu text") << "togglewallmenustringact" << int(QKeySequence::UnknownKey);
+    QTest::newRow("zoom in") << "zoominact" << int(QKeySequence::ZoomIn);
+    QTest::newRow("zoom out") << "zoomoutact" << int(QKeySequence::ZoomOut);
     QTest::newRow("help") << "tutorialact" << int(QKeySequence::HelpContents);
     QTest::newRow("website") << "projectact" << int(QKeySequence::UnknownKey);
     QTest::newRow("about") << "aboutact" << int(QKeySequence::UnknownKey);
@@ -455,6 +464,69 @@ void TestMainWindow::togglewallmenustringtwice()
     QCOMPARE(shown, 2);
     QVERIFY(!config().showwallmenustring());
     QVERIFY(!action->isChecked());
+}
+
+// Zoom in from 100 % goes by the steps, Ctrl+0 comes back to 100 %, the
+// status bar shows the zoom in use and the settings keep it.
+void TestMainWindow::zoom()
+{
+    const auto window = makewindow();
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    MapFrame *canvas = window->mainframe->mapframe;
+    QCOMPARE(canvas->zoom(), 100);
+    QCOMPARE(window->zoomlabel->text(), QStringLiteral("100%"));
+    QVERIFY(window->statusbar->isAncestorOf(window->zoomlabel));
+
+    QAction *zoomin = window->findChild<QAction *>(QStringLiteral("zoominact"));
+    zoomin->trigger();
+    QCOMPARE(canvas->zoom(), 150);
+    zoomin->trigger();
+    QCOMPARE(canvas->zoom(), 200);
+    QCOMPARE(window->zoomlabel->text(), QStringLiteral("200%"));
+    QCOMPARE(canvas->width(), 972);
+
+    QTest::keyClick(window.get(), Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(canvas->zoom(), 100);
+    QCOMPARE(window->zoomlabel->text(), QStringLiteral("100%"));
+    window->findChild<QAction *>(QStringLiteral("zoomoutact"))->trigger();
+    QCOMPARE(canvas->zoom(), 75);
+
+    // Ctrl+9 fits the whole map into the view.
+    QTest::keyClick(window.get(), Qt::Key_9, Qt::ControlModifier);
+    const QWidget *port = window->mainframe->scrollarea()->viewport();
+    // The scroll bars of 75 % go once the scroll area has laid itself out again.
+    QTRY_VERIFY(canvas->width() <= port->width() && canvas->height() <= port->height());
+    QCOMPARE(window->zoomlabel->text(), QStringLiteral("%1%").arg(canvas->zoom()));
+
+    zoomin->trigger();
+    const int kept = canvas->zoom();
+    QVERIFY(window->close());
+    Settings written;
+    written.load(settingspath());
+    QCOMPARE(written.zoom(), std::optional<int>(kept));
+}
+
+void TestMainWindow::zoomfromsettings_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<int>("zoom");
+    QTest::newRow("none") << QByteArray() << 100;
+    QTest::newRow("a step") << QByteArray("zoom: 300\n") << 300;
+    QTest::newRow("between steps") << QByteArray("zoom: 137\n") << 137;
+    QTest::newRow("too large") << QByteArray("zoom: 5000\n") << 400;
+    QTest::newRow("too small") << QByteArray("zoom: 1\n") << 10;
+    QTest::newRow("not a number") << QByteArray("zoom: large\n") << 100;
+}
+
+void TestMainWindow::zoomfromsettings()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(int, zoom);
+    const auto window = makewindow(settings);
+    QCOMPARE(window->mainframe->mapframe->zoom(), zoom);
+    QCOMPARE(window->zoomlabel->text(), QStringLiteral("%1%").arg(zoom));
 }
 
 void TestMainWindow::closewritessettings_data()

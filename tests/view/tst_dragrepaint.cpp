@@ -11,10 +11,10 @@
 
 #include <memory>
 
-// A pointer move repaints only where the drag rectangle was and where it
-// goes: what the window shows must still be, pixel for pixel, the canvas
-// painted whole with the rectangle where it now is, or with none once the
-// gesture is over.
+// A pointer move repaints only where the drag rectangle or the highlight
+// was and where it goes: what the window shows must still be, pixel for
+// pixel, the canvas painted whole with the rectangle where it now is, or
+// with none once the gesture is over.
 class TestDragRepaint : public QObject
 {
     Q_OBJECT
@@ -158,13 +158,21 @@ void TestDragRepaint::erasedafterrelease()
     check("after the click");
 }
 
+// Without a button held only the highlight of what a click would hit
+// follows the pointer: moves within one cell centre paint nothing, and
+// moves across edges and cells leave the canvas as painted whole.
 void TestDragRepaint::idlemovepaintsnothing()
 {
-    send(QEvent::MouseMove, QPoint(5, 5), Qt::NoButton);
+    const QPoint centre = _frame->cellrect(4, 4).center();
+    send(QEvent::MouseMove, centre, Qt::NoButton);
     const int before = _paints;
     for (int i = 0; i < 10; ++i)
-        send(QEvent::MouseMove, QPoint(5 + i * 7, 5 + i * 3), Qt::NoButton);
+        send(QEvent::MouseMove, centre + QPoint(i % 5 - 2, i / 5 - 1), Qt::NoButton);
     QCOMPARE(_paints, before);
+    check("moves within one centre");
+    for (int i = 0; i < 10; ++i)
+        send(QEvent::MouseMove, QPoint(5 + i * 7, 5 + i * 3), Qt::NoButton);
+    QVERIFY(_paints > before);
     check("idle moves");
 }
 

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 using namespace modaldriver;
@@ -53,6 +54,7 @@ private slots:
 
     void classification_data();
     void classification();
+    void classificationbelow100();
     void clickreportsthelastmove();
     void drag_data();
     void drag();
@@ -107,6 +109,7 @@ void TestMapFrameGestures::cleanup()
 
 void TestMapFrameGestures::classification_data()
 {
+    QTest::addColumn<int>("zoom");
     QTest::addColumn<QPoint>("pos");
     QTest::addColumn<int>("x");
     QTest::addColumn<int>("y");
@@ -116,46 +119,63 @@ void TestMapFrameGestures::classification_data()
     const int midx = m.px / 2, midy = m.py / 2;
     const QString v = QStringLiteral("v"), h = QStringLiteral("h"), c = QStringLiteral("c");
 
-    QTest::newRow("middle") << pixel(5, 6, midx, midy) << 5 << 6 << c;
-    QTest::newRow("left band, first column") << pixel(5, 6, 0, midy) << 5 << 6 << v;
-    QTest::newRow("left band, last column") << pixel(5, 6, m.ox, midy) << 5 << 6 << v;
-    QTest::newRow("just right of left band") << pixel(5, 6, m.ox + 1, midy) << 5 << 6 << c;
+    // Every case at 100 % (canvas pixel = map pixel) and, scaled, at the
+    // zooms above it: both the first and the last canvas pixel showing the
+    // map pixel hit what it hits at 100 %.
+    const auto row = [](const char *name, const QPoint &pos, int x, int y, const QString &d) {
+        QTest::newRow(name) << 100 << pos << x << y << d;
+        for (const int zoom : {150, 200, 300, 400}) {
+            const auto first = [zoom](int p) { return (p * zoom + 99) / 100; };
+            const QPoint firstpixel(first(pos.x()), first(pos.y()));
+            const QPoint lastpixel(first(pos.x() + 1) - 1, first(pos.y() + 1) - 1);
+            QTest::addRow("%s, first pixel at %d %%", name, zoom)
+                << zoom << firstpixel << x << y << d;
+            QTest::addRow("%s, last pixel at %d %%", name, zoom)
+                << zoom << lastpixel << x << y << d;
+        }
+    };
+
+    row("middle", pixel(5, 6, midx, midy), 5, 6, c);
+    row("left band, first column", pixel(5, 6, 0, midy), 5, 6, v);
+    row("left band, last column", pixel(5, 6, m.ox, midy), 5, 6, v);
+    row("just right of left band", pixel(5, 6, m.ox + 1, midy), 5, 6, c);
     // The far bands are measured with the tile length, one pixel more than the pitch.
-    QTest::newRow("right band, first column") << pixel(5, 6, m.px + 1 - m.ox, midy) << 6 << 6 << v;
-    QTest::newRow("just left of right band") << pixel(5, 6, m.px - m.ox, midy) << 5 << 6 << c;
-    QTest::newRow("right band, last column") << pixel(5, 6, m.px - 1, midy) << 6 << 6 << v;
-    QTest::newRow("top band, first row") << pixel(5, 6, midx, 0) << 5 << 6 << h;
-    QTest::newRow("top band, last row") << pixel(5, 6, midx, m.oy) << 5 << 6 << h;
-    QTest::newRow("just below top band") << pixel(5, 6, midx, m.oy + 1) << 5 << 6 << c;
-    QTest::newRow("bottom band, first row") << pixel(5, 6, midx, m.py + 1 - m.oy) << 5 << 7 << h;
-    QTest::newRow("just above bottom band") << pixel(5, 6, midx, m.py - m.oy) << 5 << 6 << c;
+    row("right band, first column", pixel(5, 6, m.px + 1 - m.ox, midy), 6, 6, v);
+    row("just left of right band", pixel(5, 6, m.px - m.ox, midy), 5, 6, c);
+    row("right band, last column", pixel(5, 6, m.px - 1, midy), 6, 6, v);
+    row("top band, first row", pixel(5, 6, midx, 0), 5, 6, h);
+    row("top band, last row", pixel(5, 6, midx, m.oy), 5, 6, h);
+    row("just below top band", pixel(5, 6, midx, m.oy + 1), 5, 6, c);
+    row("bottom band, first row", pixel(5, 6, midx, m.py + 1 - m.oy), 5, 7, h);
+    row("just above bottom band", pixel(5, 6, midx, m.py - m.oy), 5, 6, c);
     // On a diagonal through the middle the horizontal edge wins.
-    QTest::newRow("top-left corner, tie") << pixel(5, 6, 0, 0) << 5 << 6 << h;
-    QTest::newRow("bottom-right corner, tie") << pixel(5, 6, m.px - 1, m.py - 1) << 5 << 7 << h;
-    QTest::newRow("below the diagonal") << pixel(5, 6, 0, 1) << 5 << 6 << v;
-    QTest::newRow("right of the diagonal") << pixel(5, 6, 1, 0) << 5 << 6 << h;
-    QTest::newRow("bottom-left corner") << pixel(5, 6, 0, m.py - 1) << 5 << 6 << v;
+    row("top-left corner, tie", pixel(5, 6, 0, 0), 5, 6, h);
+    row("bottom-right corner, tie", pixel(5, 6, m.px - 1, m.py - 1), 5, 7, h);
+    row("below the diagonal", pixel(5, 6, 0, 1), 5, 6, v);
+    row("right of the diagonal", pixel(5, 6, 1, 0), 5, 6, h);
+    row("bottom-left corner", pixel(5, 6, 0, m.py - 1), 5, 6, v);
     // In the left band but closer to the diagonal than to the edge, and in no
     // band of the other axis: a centre hit.
-    QTest::newRow("left band, fails diagonal")
-        << pixel(5, 6, m.ox, midy + (midx - m.ox)) << 5 << 6 << c;
+    row("left band, fails diagonal", pixel(5, 6, m.ox, midy + (midx - m.ox)), 5, 6, c);
     // The outermost canvas column lies in column -1, never on the left border.
-    QTest::newRow("canvas column 0") << QPoint(0, middle(0, 6).y()) << -1 << 6 << c;
-    QTest::newRow("canvas column 1, left border") << QPoint(1, middle(0, 6).y()) << 0 << 6 << v;
-    QTest::newRow("left margin at a grid line") << QPoint(0, pixel(0, 6, 0, 0).y()) << -1 << 6 << h;
-    QTest::newRow("last canvas column, right border")
-        << QPoint(m.ox * 2 + 20 * m.px - 1, middle(19, 6).y()) << 20 << 6 << v;
-    QTest::newRow("canvas row 0") << QPoint(middle(4, 0).x(), 0) << 4 << -1 << c;
-    QTest::newRow("top margin at a grid line") << QPoint(pixel(4, 0, 0, 0).x(), 0) << 4 << -1 << v;
+    row("canvas column 0", QPoint(0, middle(0, 6).y()), -1, 6, c);
+    row("canvas column 1, left border", QPoint(1, middle(0, 6).y()), 0, 6, v);
+    row("left margin at a grid line", QPoint(0, pixel(0, 6, 0, 0).y()), -1, 6, h);
+    row("last canvas column, right border", QPoint(m.ox * 2 + 20 * m.px - 1, middle(19, 6).y()), 20,
+        6, v);
+    row("canvas row 0", QPoint(middle(4, 0).x(), 0), 4, -1, c);
+    row("top margin at a grid line", QPoint(pixel(4, 0, 0, 0).x(), 0), 4, -1, v);
 }
 
 void TestMapFrameGestures::classification()
 {
+    QFETCH(int, zoom);
     QFETCH(QPoint, pos);
     QFETCH(int, x);
     QFETCH(int, y);
     QFETCH(QString, direction);
 
+    _frame->setzoom(zoom);
     QSignalSpy clicks(_frame, &MapFrame::mouse_released);
     QSignalSpy drags(_frame, &MapFrame::mouse_drag_released);
     QTest::mouseClick(_frame, Qt::LeftButton, Qt::NoModifier, pos);
@@ -168,6 +188,45 @@ void TestMapFrameGestures::classification()
     QCOMPARE(clicks.count(), 2);
     QCOMPARE(clicks.at(1), QVariantList({x, y, direction}));
     QCOMPARE(_frame->hitat(pos, nullptr), direction);
+}
+
+// Below 100 % a canvas pixel shows several map pixels: it hits what the
+// map pixel painted there hits at 100 % (the last one that begins at or
+// before it, map pixel p beginning at p * zoom rounded), for every pixel
+// of a few cells and margins.
+void TestMapFrameGestures::classificationbelow100()
+{
+    MapFrame reference(_host.get());
+    for (const int zoom : {10, 25, 50, 75}) {
+        _frame->setzoom(zoom);
+        for (int qy = 0; qy < 80 * zoom / 100; ++qy) {
+            for (int qx = 0; qx < 80 * zoom / 100; ++qx) {
+                const auto painted = [zoom](int q) {
+                    int p = 0;
+                    while (std::floor((p + 1) * zoom / 100.0 + 0.5) <= q)
+                        ++p;
+                    return p;
+                };
+                const QPoint mappixel(painted(qx), painted(qy));
+                QPoint got, want;
+                const QString d = _frame->hitat(QPoint(qx, qy), &got);
+                const QString w = reference.hitat(mappixel, &want);
+                if (d != w || got != want)
+                    QFAIL(
+                        qPrintable(QStringLiteral("%1 %: canvas %2,%3 hits %4 %5,%6, not %7 %8,%9")
+                                       .arg(zoom)
+                                       .arg(qx)
+                                       .arg(qy)
+                                       .arg(d)
+                                       .arg(got.x())
+                                       .arg(got.y())
+                                       .arg(w)
+                                       .arg(want.x())
+                                       .arg(want.y())));
+                QCOMPARE(_frame->cellat(QPoint(qx, qy)), reference.cellat(mappixel));
+            }
+        }
+    }
 }
 
 // The release's own position is not used.
