@@ -272,25 +272,25 @@ const ScaledTiles &scaledtiles(const MapImages &images, double scale)
     return cache.insert(key, tiles).value();
 }
 
-// The colour of an edge in the simplified drawing; invalid for none.
-QColor simplecolor(int code)
+// The colour of an edge in the simplified drawing, opaque; 0 for none.
+QRgb simplecolor(int code)
 {
     switch (code) {
     case 1:
-        return QColor(0, 0, 0);
+        return qRgb(0, 0, 0);
     case 2:
     case 3:
     case 4:
-        return QColor(230, 120, 0); // doors
+        return qRgb(230, 120, 0); // doors
     case 5:
     case 6:
-        return QColor(0, 150, 60); // one-way passages
+        return qRgb(0, 150, 60); // one-way passages
     case 7:
     case 8:
     case 9:
-        return QColor(130, 0, 170); // hidden doors
+        return qRgb(130, 0, 170); // hidden doors
     default:
-        return QColor();
+        return 0;
     }
 }
 
@@ -415,7 +415,7 @@ void MapRenderer::paint(QPainter &painter, const QRect &area) const
         painter.setClipRect(area, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     const QRect inmap = maparea(area);
     if (_tiles == Tiles::Images && _scale < simplifiedscale) {
-        paintsimplified(painter, inmap);
+        paintsimplified(painter, area, inmap);
     } else {
         if (_tiles == Tiles::Paths) {
             inmappixels(painter, _scale, [&] {
@@ -648,62 +648,79 @@ void MapRenderer::paintwallpaths(QPainter &painter, const QRect &area) const
     }
 }
 
-// Lines instead of tiles. Each grid line is one rectangle; the walls along
-// a grid line are drawn as runs of one colour, so a long wall is one
-// rectangle however many edges it has.
-void MapRenderer::paintsimplified(QPainter &painter, const QRect &area) const
+// Lines instead of tiles, set pixel by pixel into an image of the painted
+// area and drawn in one go: at 10 % a viewport shows a hundred thousand
+// edges, too many to fill one by one. The walls along a grid line are
+// merged into runs of one colour.
+void MapRenderer::paintsimplified(QPainter &painter, const QRect &target, const QRect &area) const
 {
     paintbackgrounds(painter, area);
     const int px = pitchx(_images), py = pitchy(_images);
     const int ox = marginx(_images), oy = marginy(_images);
     const int m = _map.width(), n = _map.height();
     const auto [xs, ys] = wallspans(_images, m, n, area);
-    if (isempty(xs) || isempty(ys))
+    if (isempty(xs) || isempty(ys) || target.isEmpty())
         return;
-    // Columns and rows of the grid lines and cells in painter pixels.
-    const auto colx = [&](int i) { return at(ox + i * px); };
-    const auto rowy = [&](int j) { return at(oy + j * py); };
+    QImage lines(target.size(), QImage::Format_ARGB32_Premultiplied);
+    lines.fill(Qt::transparent);
+    // Opaque colours only, so premultiplied values are the plain ones.
+    uchar *const bits = lines.bits();
+    const qsizetype stride = lines.bytesPerLine();
+    const auto fill = [&](const QRect &r, QRgb colour) {
+        const QRect inside = r.intersected(target).translated(-target.topLeft());
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            auto *row = reinterpret_cast<QRgb *>(bits + y * stride);
+            std::fill(row + inside.left(), row + inside.right() + 1, colour);
+        }
+    };
+    // Columns and rows of the grid lines in painter pixels, worked out once:
+    // every run and dot looks them up.
+    QVector<int> cols(xs.last - xs.first + 2), rows(ys.last - ys.first + 2);
+    for (int i = 0; i < cols.size(); ++i)
+        cols[i] = at(ox + (xs.first + i) * px);
+    for (int j = 0; j < rows.size(); ++j)
+        rows[j] = at(oy + (ys.first + j) * py);
+    const auto colx = [&](int i) { return cols.at(i - xs.first); };
+    const auto rowy = [&](int j) { return rows.at(j - ys.first); };
     const int lastx = std::min(xs.last, m - 1), lasty = std::min(ys.last, n - 1);
 
     // The empty grid, light, where the cells are large enough to tell apart.
     if (px * _scale >= 4 && py * _scale >= 4) {
-        const QColor grid(215, 215, 215);
+        const QRgb grid = qRgb(215, 215, 215);
         const int top = rowy(ys.first), bottom = rowy(std::min(ys.last, n));
         const int left = colx(xs.first), right = colx(std::min(xs.last, m));
         for (int x = xs.first; x <= xs.last; ++x)
-            painter.fillRect(colx(x), top, 1, bottom - top + 1, grid);
+            fill(QRect(colx(x), top, 1, bottom - top + 1), grid);
         for (int y = ys.first; y <= ys.last; ++y)
-            painter.fillRect(left, rowy(y), right - left + 1, 1, grid);
+            fill(QRect(left, rowy(y), right - left + 1, 1), grid);
     }
 
     const int thick = std::max(1, int(std::lround((2 * ox + 1) * _scale / 2)));
     // Horizontal edges along each grid row, vertical ones along each column.
     for (int y = ys.first; y <= ys.last; ++y) {
         int start = xs.first;
-        QColor colour;
+        QRgb colour = 0;
         for (int x = xs.first; x <= lastx + 1; ++x) {
-            const QColor c =
-                x <= lastx ? simplecolor(_map.getdata(x, y, QLatin1Char('h'))) : QColor();
+            const QRgb c = x <= lastx ? simplecolor(_map.getdata(x, y, QLatin1Char('h'))) : 0;
             if (c == colour)
                 continue;
-            if (colour.isValid())
-                painter.fillRect(colx(start), rowy(y) - thick / 2, colx(x) - colx(start) + 1, thick,
-                                 colour);
+            if (colour != 0)
+                fill(QRect(colx(start), rowy(y) - thick / 2, colx(x) - colx(start) + 1, thick),
+                     colour);
             start = x;
             colour = c;
         }
     }
     for (int x = xs.first; x <= xs.last; ++x) {
         int start = ys.first;
-        QColor colour;
+        QRgb colour = 0;
         for (int y = ys.first; y <= lasty + 1; ++y) {
-            const QColor c =
-                y <= lasty ? simplecolor(_map.getdata(x, y, QLatin1Char('v'))) : QColor();
+            const QRgb c = y <= lasty ? simplecolor(_map.getdata(x, y, QLatin1Char('v'))) : 0;
             if (c == colour)
                 continue;
-            if (colour.isValid())
-                painter.fillRect(colx(x) - thick / 2, rowy(start), thick, rowy(y) - rowy(start) + 1,
-                                 colour);
+            if (colour != 0)
+                fill(QRect(colx(x) - thick / 2, rowy(start), thick, rowy(y) - rowy(start) + 1),
+                     colour);
             start = y;
             colour = c;
         }
@@ -711,15 +728,16 @@ void MapRenderer::paintsimplified(QPainter &painter, const QRect &area) const
 
     // A mark or a note is a dot in its colour, when a cell has room for one.
     const double cell = std::min(px, py) * _scale;
-    if (cell < 4)
-        return;
-    const int dot = std::max(2, int(cell / 4));
-    const Span cxs = clamp(xs, 0, m), cys = clamp(ys, 0, n);
-    eachnote(noteindex(_map), cxs, cys, [&](const CellNote &note) {
-        if (note.mark.isEmpty() && !note.hasdetail)
-            return;
-        const int cx = (colx(note.x) + colx(note.x + 1)) / 2;
-        const int cy = (rowy(note.y) + rowy(note.y + 1)) / 2;
-        painter.fillRect(cx - dot / 2, cy - dot / 2, dot, dot, note.fore);
-    });
+    if (cell >= 4) {
+        const int dot = std::max(2, int(cell / 4));
+        const Span cxs = clamp(xs, 0, m), cys = clamp(ys, 0, n);
+        eachnote(noteindex(_map), cxs, cys, [&](const CellNote &note) {
+            if (note.mark.isEmpty() && !note.hasdetail)
+                return;
+            const int cx = (colx(note.x) + colx(note.x + 1)) / 2;
+            const int cy = (rowy(note.y) + rowy(note.y + 1)) / 2;
+            fill(QRect(cx - dot / 2, cy - dot / 2, dot, dot), note.fore.rgb());
+        });
+    }
+    painter.drawImage(target.topLeft(), lines);
 }

@@ -84,7 +84,8 @@ private:
     void paintgridpaths(QPainter &painter, const QRect &area) const;
     void paintwallpaths(QPainter &painter, const QRect &area) const;
     void paintmarks(QPainter &painter, const QRect &area) const;
-    void paintsimplified(QPainter &painter, const QRect &area) const;
+    // target: the painter's area; area: the map pixels that reach it.
+    void paintsimplified(QPainter &painter, const QRect &target, const QRect &area) const;
     // The painter pixel where map pixel p begins at the scale.
     int at(int p) const;
     // The painter pixels of a rectangle of map pixels at the scale: from
