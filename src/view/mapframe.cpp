@@ -335,6 +335,7 @@ bool MapFrame::eventFilter(QObject *obj, QEvent *event)
 // move, and the highlight goes with it.
 void MapFrame::mousepress(const QMouseEvent &event)
 {
+    _pointerpos = event.pos();
     const QPoint pos = tomap(event.pos());
     const QPoint cell = cellofmap(pos);
     _x1 = _x2 = cell.x();
@@ -357,6 +358,7 @@ void MapFrame::mousepress(const QMouseEvent &event)
 // gesture on the map is a drag or a click at every zoom.
 void MapFrame::mousemove(const QMouseEvent &event)
 {
+    _pointerpos = event.pos();
     const QPoint pos = tomap(event.pos());
     const QPoint cell = cellofmap(pos);
     _x2 = cell.x();

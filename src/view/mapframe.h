@@ -110,8 +110,10 @@ public:
         bool operator!=(const Hit &o) const { return !(*this == o); }
     };
     std::optional<Hit> highlight() const { return _highlight; }
+    // The buttons of the gesture in progress; NoButton while there is none.
+    Qt::MouseButtons gesturebuttons() const { return _pressedbutton; }
     // The canvas position of the last press or move.
-    QPoint pointerpos() const { return tocanvas(QPoint(_px2, _py2)); }
+    QPoint pointerpos() const { return _pointerpos; }
 
     // Installed on the application: handles the press, move and release
     // events of this canvas (consumed), and notes the pointer leaving it.
@@ -189,6 +191,7 @@ private:
     int _y2 = 0;
     int _px2 = 0;
     int _py2 = 0;
+    QPoint _pointerpos;
     // The gesture has moved the drag distance; stays set until the release.
     bool _dragging = false;
     // Canvas pixels that may still show a drag rectangle painted earlier.

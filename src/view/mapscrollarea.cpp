@@ -3,6 +3,8 @@
 #include "mapframe.h"
 #include "ruler.h"
 
+#include <QGuiApplication>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -19,6 +21,9 @@ MapScrollArea::MapScrollArea(MapFrame *canvas, QWidget *parent)
     _topruler = new Ruler(Qt::Horizontal, canvas, this);
     _leftruler = new Ruler(Qt::Vertical, canvas, this);
     connect(canvas, &MapFrame::viewchanged, this, &MapScrollArea::updaterulers);
+    // About 30 steps a second, a cell or so each.
+    _autoscroll.setInterval(30);
+    connect(&_autoscroll, &QTimer::timeout, this, &MapScrollArea::autoscrollstep);
     updaterulers();
 }
 
@@ -86,10 +91,30 @@ int MapScrollArea::fitzoom() const
 
 void MapScrollArea::autoscroll(const QPoint &canvaspos)
 {
+    _dragpointer = canvaspos + _canvas->pos();
+    const int x = horizontalScrollBar()->value(), y = verticalScrollBar()->value();
     // A margin of about a cell: the drag reaches past the last visible cell
     // before the pointer leaves the view.
     const QRect cell = _canvas->canvasrect(0, 0);
     ensureVisible(canvaspos.x(), canvaspos.y(), cell.width(), cell.height());
+    if (x != horizontalScrollBar()->value() || y != verticalScrollBar()->value())
+        _autoscroll.start();
+    else
+        _autoscroll.stop();
+}
+
+// The pointer has not moved on the screen, but the map under it has.
+void MapScrollArea::autoscrollstep()
+{
+    const Qt::MouseButtons held = _canvas->gesturebuttons();
+    if (held == Qt::NoButton) {
+        _autoscroll.stop();
+        return;
+    }
+    const QPoint pos = _dragpointer - _canvas->pos();
+    QMouseEvent move(QEvent::MouseMove, pos, _canvas->mapToGlobal(pos), Qt::NoButton, held,
+                     QGuiApplication::keyboardModifiers());
+    _canvas->eventFilter(_canvas, &move);
 }
 
 void MapScrollArea::wheelEvent(QWheelEvent *event)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QPoint>
 #include <QScrollArea>
+#include <QTimer>
 
 class MapFrame;
 class Ruler;
@@ -28,8 +30,11 @@ public:
     // fits the scroll area without scroll bars.
     int fitzoom() const;
     // Scrolls towards a canvas position that the pointer dragged to or
-    // past the edge of the viewport.
+    // past the edge of the viewport. While the pointer stays there and the
+    // gesture goes on, the view keeps scrolling, each step reported to the
+    // canvas as a move of the pointer over the part of the map now under it.
     void autoscroll(const QPoint &canvaspos);
+    bool autoscrolling() const { return _autoscroll.isActive(); }
     // Rulers follow the map: their width, position and labels.
     void updaterulers();
 
@@ -39,7 +44,12 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    void autoscrollstep();
+
     MapFrame *_canvas;
+    QTimer _autoscroll;
+    // Where the pointer of the drag is, in viewport coordinates.
+    QPoint _dragpointer;
     Ruler *_topruler;
     Ruler *_leftruler;
     // Wheel rotation not yet turned into zoom steps, in eighths of a degree.

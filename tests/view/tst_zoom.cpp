@@ -63,6 +63,7 @@ private slots:
     void wheelkeepscell();
     void fitzoom();
     void autoscroll();
+    void autoscrollwhilestill();
     void highlight();
     void highlightpixels();
     void highlightdamage();
@@ -274,6 +275,39 @@ void TestZoom::autoscroll()
     const int lastcell = _frame->cellat(pos).x();
     QVERIFY(lastcell * 24 * 4 > right);
     QCOMPARE(code(lastcell + 1, 1, 'v'), 1);
+}
+
+// Held still past the edge of the view, the pointer keeps the view
+// scrolling and the drag reaching further; the release stops both.
+void TestZoom::autoscrollwhilestill()
+{
+    _frame->setzoom(400);
+    MapScrollArea *area = _panel->scrollarea();
+    QScrollBar *bar = area->horizontalScrollBar();
+    const int right = area->viewport()->width();
+    const QPoint start = at(middle(1, 1).x(), middle(1, 1).y());
+    press(_frame, start, Qt::LeftButton);
+    // Where the pointer stays, in viewport coordinates.
+    const QPoint still(right + 10, start.y() + _frame->pos().y());
+    move(_frame, still - _frame->pos(), Qt::LeftButton);
+    QVERIFY(area->autoscrolling());
+    // Four cells (96 pixels each at 400 %) past what one move scrolled to.
+    const int cell = 24 * 4;
+    QTRY_VERIFY(bar->value() > right + 4 * cell);
+    release(_frame, still - _frame->pos(), Qt::LeftButton);
+    QTRY_VERIFY(!area->autoscrolling());
+    const int scrolled = bar->value();
+    QTest::qWait(100);
+    QCOMPARE(bar->value(), scrolled);
+    // One box from column 1 to the column last under the pointer.
+    int last = 1;
+    while (last < 19 && code(last + 1, 1, 'v') == 0)
+        ++last;
+    QVERIFY(last * cell > right + 4 * cell);
+    QCOMPARE(code(last + 1, 1, 'v'), 1);
+    QCOMPARE(code(last, 1, 'h'), 1);
+    QCOMPARE(code(last, 2, 'h'), 1);
+    QCOMPARE(_snapshots->count(), 1);
 }
 
 // The edge band or cell centre under the pointer is highlighted while no
