@@ -64,6 +64,7 @@ private slots:
     void fitzoom();
     void autoscroll();
     void autoscrollwhilestill();
+    void cursoratzoom();
     void highlight();
     void highlightpixels();
     void highlightdamage();
@@ -308,6 +309,38 @@ void TestZoom::autoscrollwhilestill()
     QCOMPARE(code(last, 1, 'h'), 1);
     QCOMPARE(code(last, 2, 'h'), 1);
     QCOMPARE(_snapshots->count(), 1);
+}
+
+// The keyboard cursor at 300 %: drawn inside its cell as the canvas shows
+// it, and kept in view as it walks past the visible part.
+void TestZoom::cursoratzoom()
+{
+    _panel->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_panel.get()));
+    _frame->setFocus();
+    QTRY_VERIFY(_frame->hasFocus());
+    _frame->setzoom(300);
+    for (int i = 0; i < 15; ++i)
+        QTest::keyClick(_frame, Qt::Key_Right);
+    for (int i = 0; i < 9; ++i)
+        QTest::keyClick(_frame, Qt::Key_Down);
+    QCOMPARE(_frame->cursor().x(), 15);
+    QCOMPARE(_frame->cursor().y(), 9);
+    const QRect cell = _frame->canvasrect(15, 9);
+    QVERIFY(cell.contains(_frame->cursorrect()));
+    QVERIFY(_frame->cursorrect().width() > cell.width() / 2);
+    const QRect shown(-_frame->pos(), _panel->scrollarea()->viewport()->size());
+    QVERIFY(shown.contains(cell));
+    const QImage image = render(*_frame);
+    int orange = 0, inside = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == qRgb(255, 128, 0)) {
+                ++orange;
+                inside += cell.contains(x, y) ? 1 : 0;
+            }
+    QVERIFY(orange > 0);
+    QCOMPARE(inside, orange);
 }
 
 // The edge band or cell centre under the pointer is highlighted while no
