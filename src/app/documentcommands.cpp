@@ -134,16 +134,20 @@ bool DocumentCommands::open(const QString &path)
 {
     MapEngine &map = *currentmap();
     QString error;
+    QByteArray writertext;
     // A failed load leaves the map, its file name and its history untouched.
-    if (!map.load(path, &error)) {
+    if (!map.load(path, &error, &writertext)) {
         QMessageBox::warning(
             _dialogparent, QStringLiteral("開く"),
             QStringLiteral("%1 を開けませんでした。\n%2").arg(FileName::display(path), error));
         return false;
     }
     // The history starts from the text as this program writes it, not the
-    // file's bytes.
-    undomanager()->init(map.savestring());
+    // file's bytes; a file in this program's own form is that text already.
+    if (writertext.isNull())
+        undomanager()->init(map.savestring());
+    else
+        undomanager()->initutf8(writertext);
     _autosave->discard();
     reportclean();
     emit titlechanged(getfilename(map.filename));

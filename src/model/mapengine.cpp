@@ -353,7 +353,7 @@ bool MapEngine::save(const QString &path, QString *error)
     return true;
 }
 
-bool MapEngine::load(const QString &path, QString *error)
+bool MapEngine::load(const QString &path, QString *error, QByteArray *writertext)
 {
     QByteArray bytes;
     QString reason;
@@ -363,7 +363,7 @@ bool MapEngine::load(const QString &path, QString *error)
                          .arg(FileName::display(path), reason);
         return false;
     }
-    if (!MapReader::loadfromfile(bytes, *this, error))
+    if (!MapReader::loadfromfile(bytes, *this, error, writertext))
         return false;
     filename = path;
     filestamp = FileStamp::of(path, bytes);

@@ -131,8 +131,10 @@ public:
     // filename becomes path only when the write completed.
     bool save(const QString &path, QString *error = nullptr);
     // Reads a map file (UTF-8, optional byte order mark, any line ends);
-    // filename becomes path only when the load completed.
-    bool load(const QString &path, QString *error = nullptr);
+    // filename becomes path only when the load completed. writertext gets
+    // the file's bytes when they are the UTF-8 of savestring() to the letter
+    // (null otherwise), so the history can start from them.
+    bool load(const QString &path, QString *error = nullptr, QByteArray *writertext = nullptr);
 
     // --- Wall drawing and background fill, corners in world cells, any order.
     static QPoint getstep(int x1, int y1, int x2, int y2);

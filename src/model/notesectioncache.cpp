@@ -45,6 +45,20 @@ void NoteSectionCache::remember(const MapEngine &map, const QString &text, int b
     stamp(e, map);
 }
 
+void NoteSectionCache::remember(const MapEngine &map, QString &&text, int begin, int end)
+{
+    // Shared, the text stays whole for its other holders: copy the part.
+    if (!text.isDetached())
+        return remember(map, qAsConst(text), begin, end);
+    // Cut down where it lies: no second buffer, and the freed tail goes back.
+    text.truncate(end);
+    text.remove(0, begin);
+    text.squeeze();
+    Entry &e = entry();
+    e.notes.swap(text);
+    stamp(e, map);
+}
+
 void NoteSectionCache::restamp(const MapEngine &map)
 {
     Entry &e = entry();

@@ -30,8 +30,9 @@ public:
 
     // map's note table, at its present version, is exactly the notes part
     // text[begin, end) under map's present signs and offsets. The part is
-    // copied.
+    // copied; a text nobody else holds is cut down to it in place.
     static void remember(const MapEngine &map, const QString &text, int begin, int end);
+    static void remember(const MapEngine &map, QString &&text, int begin, int end);
     // map's note table, at its present version, is still the part remembered
     // for it: only the version moved on (the table was handed over whole).
     static void restamp(const MapEngine &map);

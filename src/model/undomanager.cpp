@@ -65,6 +65,92 @@ bool cutafter(const QChar *text, int end)
     return (mix(h, 0) & cutmask) == 0;
 }
 
+// The UTF-16 code units of n bytes of UTF-8 (or of encode()'s bytes): one
+// per sequence, two for a sequence of four bytes.
+int unitsof(const unsigned char *p, int n)
+{
+    int units = 0;
+    int i = 0;
+#ifdef __SSE2__
+    for (; i + 16 <= n; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        if (_mm_movemask_epi8(b) == 0) {
+            units += 16;
+            continue;
+        }
+        const __m128i continuation =
+            _mm_cmpeq_epi8(_mm_and_si128(b, _mm_set1_epi8(char(0xc0))), _mm_set1_epi8(char(0x80)));
+        const __m128i fourbytes =
+            _mm_cmpeq_epi8(_mm_and_si128(b, _mm_set1_epi8(char(0xf0))), _mm_set1_epi8(char(0xf0)));
+        units += 16 - __builtin_popcount(unsigned(_mm_movemask_epi8(continuation))) +
+                 __builtin_popcount(unsigned(_mm_movemask_epi8(fourbytes)));
+    }
+#endif
+    for (; i < n; ++i)
+        units += int((p[i] & 0xc0) != 0x80) + int((p[i] & 0xf0) == 0xf0);
+    return units;
+}
+
+// Byte offset, from p, of the first sequence that begins at or after the
+// given number of code units (or n); *passed gets the units before it.
+int skipunits(const unsigned char *p, int n, int units, int *passed)
+{
+    int i = 0;
+    int u = 0;
+    while (i < n && u < units) {
+        if (units - u >= 16 && n - i >= 16) {
+            u += unitsof(p + i, 16);
+            i += 16;
+            // A sequence cut at the block's end: finish it.
+            while (i < n && (p[i] & 0xc0) == 0x80)
+                ++i;
+            continue;
+        }
+        u += 1 + int((p[i] & 0xf0) == 0xf0);
+        ++i;
+        while (i < n && (p[i] & 0xc0) == 0x80)
+            ++i;
+    }
+    *passed = u;
+    return i;
+}
+
+// cutafter() for the text whose UTF-8 is p: the line break at byte end - 1.
+bool cutafterutf8(const unsigned char *p, int end)
+{
+    // The nine code units before end, the last first.
+    char16_t units[9];
+    int count = 0;
+    int q = end;
+    while (count < 9 && q > 0) {
+        int first = q - 1;
+        while (first > 0 && (p[first] & 0xc0) == 0x80)
+            --first;
+        const unsigned char c = p[first];
+        uint code = c;
+        if (c >= 0xf0)
+            code = (uint(c & 0x07) << 18) | (uint(p[first + 1] & 0x3f) << 12) |
+                   (uint(p[first + 2] & 0x3f) << 6) | uint(p[first + 3] & 0x3f);
+        else if (c >= 0xe0)
+            code = (uint(c & 0x0f) << 12) | (uint(p[first + 1] & 0x3f) << 6) |
+                   uint(p[first + 2] & 0x3f);
+        else if (c >= 0xc0)
+            code = (uint(c & 0x1f) << 6) | uint(p[first + 1] & 0x3f);
+        if (code >= 0x10000) {
+            units[count++] = QChar::lowSurrogate(code);
+            if (count < 9)
+                units[count++] = QChar::highSurrogate(code);
+        } else {
+            units[count++] = char16_t(code);
+        }
+        q = first;
+    }
+    quint64 h = 0;
+    for (int i = count - 1; i >= 0; --i)
+        h = h * 31 + units[i];
+    return (mix(h, 0) & cutmask) == 0;
+}
+
 // UTF-8 of n UTF-16 code units into out (room for 3 n bytes); a surrogate
 // without its partner is written as the three bytes of its code unit, so
 // that decode() gives back any text exactly. Returns the bytes written.
@@ -208,11 +294,22 @@ void UndoManager::init(const QString &data)
     _commited = true;
 }
 
+void UndoManager::initutf8(const QByteArray &utf8)
+{
+    clear();
+    push(splitutf8(utf8));
+    _commited = true;
+}
+
 void UndoManager::save(const QString &obj)
 {
     // Split against the current snapshot before the oldest one may go: the
     // current one is never the one dropped.
-    Snapshot snapshot = split(obj);
+    push(split(obj));
+}
+
+void UndoManager::push(Snapshot snapshot)
+{
     if (_index >= MAX_UNDO_COUNT) {
         // Full: the oldest snapshot makes room for the new one.
         _undo.removeFirst();
@@ -375,6 +472,57 @@ UndoManager::Snapshot UndoManager::split(const QString &text)
         start = end;
     }
     // Kept for up to a hundred snapshots: no room to spare.
+    snapshot.pieces.squeeze();
+    return snapshot;
+}
+
+// The cuts of split(), found in the UTF-8 itself: the same text makes the
+// same pieces whichever form it comes in.
+UndoManager::Snapshot UndoManager::splitutf8(const QByteArray &utf8)
+{
+    Snapshot snapshot;
+    snapshot.used = true;
+    const auto *data = reinterpret_cast<const unsigned char *>(utf8.constData());
+    const int size = utf8.size();
+    snapshot.pieces.reserve(_current.size() + 16);
+    int start = 0;
+    int startunit = 0;
+    while (start < size) {
+        int end = size;
+        int passed = 0;
+        int from = start + skipunits(data + start, size - start, minpiece - 1, &passed);
+        int fromunit = startunit + passed;
+        while (from < size) {
+            const auto *newline = static_cast<const unsigned char *>(
+                std::memchr(data + from, '\n', size_t(size - from)));
+            if (!newline)
+                break;
+            const int at = int(newline - data);
+            const int atunit = fromunit + unitsof(data + from, at - from);
+            if (atunit + 1 - startunit >= maxpiece || cutafterutf8(data, at + 1)) {
+                end = at + 1;
+                break;
+            }
+            from = at + 1;
+            fromunit = atunit + 1;
+        }
+        const int bytes = end - start;
+        const int length = unitsof(data + start, bytes);
+        const char *text = utf8.constData() + start;
+        const quint64 hash = hashbytes(text, bytes);
+        PiecePtr piece = findpiece(text, bytes, hash);
+        if (!piece) {
+            piece = PiecePtr(new Piece);
+            piece->plain = QByteArray(text, bytes);
+            piece->bytes = bytes;
+            piece->length = length;
+            piece->hash = hash;
+        }
+        snapshot.pieces.append(piece);
+        snapshot.length += length;
+        start = end;
+        startunit += length;
+    }
     snapshot.pieces.squeeze();
     return snapshot;
 }

@@ -36,6 +36,9 @@ public:
     void clear();
     // Starts a new history whose only snapshot is data; clean afterwards.
     void init(const QString &data);
+    // The same for the text whose UTF-8 is utf8 (valid UTF-8), without
+    // making the text: the pieces are the very ones init would make.
+    void initutf8(const QByteArray &utf8);
     // Records obj as the new current snapshot; drops what could be redone.
     void save(const QString &obj);
     // Step back or forward and return the snapshot that is now current. When
@@ -91,6 +94,9 @@ private:
     // compressed.
     void setcurrent(const QVector<PiecePtr> &pieces);
     Snapshot split(const QString &text);
+    Snapshot splitutf8(const QByteArray &utf8);
+    // Records snapshot as the new current one; drops what could be redone.
+    void push(Snapshot snapshot);
     PiecePtr findpiece(const char *text, int bytes, quint64 hash) const;
     void pack(Piece &piece);
     void unpack(Piece &piece);

@@ -2,9 +2,13 @@
 #include "mapdocumenthelpers.h"
 #include "mapengine.h"
 #include "mapreader.h"
+#include "mapwriter.h"
+#include "randommaps.h"
+#include "undomanager.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -26,6 +30,9 @@ private slots:
     void loadslineends();
     void refusesbadfile_data();
     void refusesbadfile();
+    void bytechecks();
+    void writertext_data();
+    void writertext();
     void refusesmissingfile();
     void refusesmissingfolder();
     void keepsoldfileoversizelimit();
@@ -128,6 +135,148 @@ void TestMapFile::refusesbadfile()
     QVERIFY(!error.isEmpty());
     QCOMPARE(map.filename, QStringLiteral("/maps/open.karvelo"));
     QCOMPARE(map.savestring(), before);
+}
+
+namespace {
+
+// The checks a file's bytes pass before they are read, one at a time and a
+// byte at a time: the message loadfromfile must give, or none.
+QString referencecheck(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff"))
+        return QStringLiteral(
+            "UTF-16 のファイルは読めません。UTF-8 で保存したファイルを開いてください");
+    if (bytes.contains('\0'))
+        return QStringLiteral(
+            "NUL 文字を含んでいます。UTF-16 など UTF-8 以外のファイルは読めません");
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const int n = bytes.size();
+    int i = bytes.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    while (i < n) {
+        const uint c = p[i];
+        const int extra = c < 0x80   ? 0
+                          : c < 0xc2 ? -1
+                          : c < 0xe0 ? 1
+                          : c < 0xf0 ? 2
+                          : c < 0xf5 ? 3
+                                     : -1;
+        bool valid = extra >= 0 && i + extra < n;
+        uint code = extra == 0 ? c : extra == 1 ? c & 0x1f : extra == 2 ? c & 0x0f : c & 0x07;
+        for (int k = 1; valid && k <= extra; ++k) {
+            valid = (p[i + k] & 0xc0) == 0x80;
+            code = (code << 6) | (p[i + k] & 0x3f);
+        }
+        const uint least[] = {0, 0x80, 0x800, 0x10000};
+        valid =
+            valid && code >= least[extra] && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff);
+        if (!valid)
+            return QStringLiteral("UTF-8 のテキストではありません (%1 バイト目)").arg(i + 1);
+        i += extra + 1;
+    }
+    return QString();
+}
+
+} // namespace
+
+// Bytes of every kind around the places where the check goes sixteen at a
+// time: the refusals and their byte positions are those of the checks made
+// one after the other, and bytes that pass them reach the readers.
+void TestMapFile::bytechecks()
+{
+    const QList<QByteArray> fragments = {"a",
+                                         "map:\n",
+                                         "\n",
+                                         "\r",
+                                         "\r\n",
+                                         QByteArray(1, '\0'),
+                                         "\xc3\xa9",
+                                         "\xe5\xae\x9d",
+                                         "\xf0\x9f\x98\x80",
+                                         "\xc0\xaf",
+                                         "\xe0\x80\xaf",
+                                         "\xed\xa0\x80",
+                                         "\xf4\x90\x80\x80",
+                                         "\xf5",
+                                         "\x80",
+                                         "\xe5\xae",
+                                         "\xef\xbb\xbf",
+                                         "\xff\xfe"};
+    QRandomGenerator rng(61);
+    int refused = 0;
+    for (int i = 0; i < 6000; ++i) {
+        QByteArray bytes;
+        const int parts = rng.bounded(40);
+        for (int k = 0; k < parts; ++k) {
+            // Mostly plain text, so the faults fall anywhere in a block.
+            const int pick = rng.bounded(3) == 0 ? rng.bounded(fragments.size()) : 0;
+            bytes += fragments.at(pick).repeated(1 + rng.bounded(pick == 0 ? 40 : 2));
+        }
+        MapEngine map = examplemap();
+        const QString before = map.savestring();
+        QString error;
+        const QString expected = referencecheck(bytes);
+        const bool loaded = MapReader::loadfromfile(bytes, map, &error);
+        if (!expected.isEmpty()) {
+            ++refused;
+            QVERIFY(!loaded);
+            QCOMPARE(error, expected);
+            QCOMPARE(map.savestring(), before);
+        } else if (!loaded) {
+            QVERIFY2(!error.startsWith(QStringLiteral("UTF-8 のテキスト")) &&
+                         !error.startsWith(QStringLiteral("NUL")),
+                     qPrintable(error));
+        }
+    }
+    QVERIFY(refused > 1000);
+}
+
+// A file in the writer's own form is the history's first text as it lies:
+// its bytes are handed back, and a history started from them holds the
+// text the writer makes of the map. The notes part the map keeps from the
+// read is exact: the next note edit writes the emitter's text.
+void TestMapFile::writertext_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("handedback");
+    QRandomGenerator rng(62);
+    MapEngine map(60, 40, 1, -1, 0, 39);
+    for (int i = 0; i < 300; ++i) {
+        map.setmark(rng.bounded(60), rng.bounded(40), randommaps::randomtext(rng));
+        map.setdetail(rng.bounded(60), rng.bounded(40), randommaps::randomtext(rng));
+    }
+    const QByteArray written = map.savestring().toUtf8();
+    QByteArray crlf = written;
+    crlf.replace("\n", "\r\n");
+    const QByteArray commented = "# drawn by hand\n" + written;
+    QTest::newRow("as written") << written << true;
+    QTest::newRow("example") << readfixture(QStringLiteral("example.karvelo")) << true;
+    QTest::newRow("no notes") << MapEngine(5, 4, 1, -1, 0, 3).savestring().toUtf8() << true;
+    QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf") + written << false;
+    QTest::newRow("CR LF") << crlf << false;
+    QTest::newRow("not the writer's form") << commented << false;
+}
+
+void TestMapFile::writertext()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, handedback);
+    MapEngine map(20, 20, 1, -1, 0, 19);
+    QByteArray text;
+    QString error;
+    QVERIFY2(MapReader::loadfromfile(bytes, map, &error, &text), qPrintable(error));
+    QCOMPARE(text.isNull(), !handedback);
+    const QString written = map.savestring();
+    if (handedback) {
+        QCOMPARE(text, written.toUtf8());
+        UndoManager history;
+        history.initutf8(text);
+        history.save(QString());
+        QCOMPARE(history.undo(), written);
+    }
+    QCOMPARE(written, MapWriter::libyamlsavestring(map));
+    map.setmark(1, 1, QStringLiteral("宝"));
+    map.setdetail(2, 3, QStringLiteral("x"));
+    QCOMPARE(map.savestring(), MapWriter::libyamlsavestring(map));
 }
 
 void TestMapFile::refusesmissingfile()

@@ -39,6 +39,7 @@ private slots:
     void largetexts_data();
     void largetexts();
     void sharedpieces();
+    void utf8init();
     void holder();
 };
 
@@ -336,6 +337,46 @@ void TestUndoManager::sharedpieces()
     for (int i = 0; i < 10; ++i)
         undo.undo();
     QCOMPARE(undo.redo().size(), joined(lines, true).size() - 9 * 8);
+}
+
+// A history started from the UTF-8 of a text cuts it into the very pieces
+// one started from the text does (else the next snapshot would share
+// nothing with it), whatever the characters around the cuts: pairs of
+// surrogates across the minimum size, lines longer than a piece may be.
+void TestUndoManager::utf8init()
+{
+    QRandomGenerator rng(29);
+    const QStringList alphabet = {QStringLiteral("a"),  QStringLiteral("\n"), QStringLiteral("é"),
+                                  QStringLiteral("宝"), QStringLiteral("😀"),  QStringLiteral("'")};
+    QStringList texts = {QString(),
+                         QStringLiteral("\n"),
+                         QString(8190, QLatin1Char('a')) + QStringLiteral("😀\n") +
+                             QStringLiteral("line\n").repeated(3000),
+                         QString(8191, QLatin1Char('a')) + QStringLiteral("😀😀\nx\n").repeated(900),
+                         QStringLiteral("宝").repeated(70000) + QStringLiteral("\n"),
+                         QString(70000, QLatin1Char('b'))};
+    for (int i = 0; i < 40; ++i) {
+        QString text;
+        const int runs = rng.bounded(4000);
+        for (int r = 0; r < runs; ++r)
+            text += alphabet.at(rng.bounded(alphabet.size())).repeated(1 + rng.bounded(40));
+        texts << text;
+    }
+    for (const QString &line : randomlines(rng, 3))
+        texts << joined(randomlines(rng, 4000), true) + line;
+    for (const QString &text : qAsConst(texts)) {
+        UndoManager fromtext;
+        fromtext.init(text);
+        UndoManager fromutf8;
+        fromutf8.initutf8(text.toUtf8());
+        QVERIFY(fromutf8.commited());
+        QCOMPARE(fromutf8.currentpieces(), fromtext.currentpieces());
+        const QString next = text + QStringLiteral("more\n");
+        fromutf8.save(next);
+        fromtext.save(next);
+        QCOMPARE(fromutf8.bytesheld(), fromtext.bytesheld());
+        QCOMPARE(fromutf8.undo(), text);
+    }
 }
 
 void TestUndoManager::holder()

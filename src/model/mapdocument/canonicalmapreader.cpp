@@ -40,7 +40,8 @@ public:
     bool parse();
     // Every row the size asks for was there.
     bool valid() const;
-    void into(MapEngine &map);
+    // owned: the text itself, when it may be taken apart once read.
+    void into(MapEngine &map, QString *owned = nullptr);
 
 private:
     // A note as read: the current map's entry when that holds it just so,
@@ -580,7 +581,7 @@ bool Parser::valid() const
     return _rows == 2 * _size[1] + 1;
 }
 
-void Parser::into(MapEngine &map)
+void Parser::into(MapEngine &map, QString *owned)
 {
     // An Undo of a wall edit leaves every note as it was: the map keeps its
     // table then, rather than one built anew and the old one freed.
@@ -622,6 +623,8 @@ void Parser::into(MapEngine &map)
     // remembered for the old table is that of the new one when they are the same.
     if (_samenotes)
         NoteSectionCache::restamp(map);
+    else if (owned)
+        NoteSectionCache::remember(map, std::move(*owned), _notesbegin, _end);
     else
         NoteSectionCache::remember(map, _text, _notesbegin, _end);
 }
@@ -634,5 +637,14 @@ bool CanonicalMapReader::read(const QString &text, MapEngine &map)
     if (!parser.parse() || !parser.valid())
         return false;
     parser.into(map);
+    return true;
+}
+
+bool CanonicalMapReader::read(QString &&text, MapEngine &map)
+{
+    Parser parser(text, map);
+    if (!parser.parse() || !parser.valid())
+        return false;
+    parser.into(map, &text);
     return true;
 }

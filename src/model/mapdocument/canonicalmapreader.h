@@ -20,4 +20,7 @@ class CanonicalMapReader
 public:
     // True when the text was taken and the map now holds it.
     static bool read(const QString &text, MapEngine &map);
+    // The same for a text nobody else needs: what the map keeps of it to
+    // write its notes again is cut from it in place, not copied.
+    static bool read(QString &&text, MapEngine &map);
 };

@@ -9,6 +9,12 @@
 
 #include <optional>
 
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using MapReader::maxcoordinate;
@@ -349,19 +355,45 @@ bool readutf8(const QByteArray &text, MapEngine &map, QString *error)
     return true;
 }
 
-// Offset of the first byte that breaks UTF-8 (overlong forms, surrogates and
-// code points beyond U+10FFFF included), or -1 when all of it is valid.
-qint64 invalidutf8(const QByteArray &bytes)
+// What one pass over a file's bytes finds: the offset of the first byte
+// that breaks UTF-8 (overlong forms, surrogates and code points beyond
+// U+10FFFF included) or -1, and whether there is a NUL anywhere or a CR.
+struct ByteCheck
 {
+    qint64 invalid = -1;
+    bool nul = false;
+    bool cr = false;
+};
+
+ByteCheck checkbytes(const QByteArray &bytes, qint64 from)
+{
+    ByteCheck check;
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
     const qint64 n = bytes.size();
-    qint64 i = 0;
+    qint64 i = from;
     while (i < n) {
+#ifdef __SSE2__
+        // Most of a map is ASCII without NUL or CR: sixteen bytes at a time.
+        if (n - i >= 16) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(b, _mm_setzero_si128()),
+                                                 _mm_cmpeq_epi8(b, _mm_set1_epi8('\r')));
+            if (_mm_movemask_epi8(_mm_or_si128(b, special)) == 0) {
+                i += 16;
+                continue;
+            }
+        }
+#endif
         const unsigned char c = p[i];
         int extra = 0;
         unsigned char lo = 0x80;
         unsigned char hi = 0xbf;
         if (c < 0x80) {
+            if (c == 0) {
+                check.nul = true;
+                return check;
+            }
+            check.cr = check.cr || c == '\r';
             ++i;
             continue;
         } else if (c >= 0xc2 && c <= 0xdf) {
@@ -379,19 +411,20 @@ qint64 invalidutf8(const QByteArray &bytes)
             else if (c == 0xf4)
                 hi = 0x8f; // beyond U+10FFFF
         } else {
-            return i;
+            extra = -1;
         }
-        if (i + extra >= n)
-            return i;
-        if (p[i + 1] < lo || p[i + 1] > hi)
-            return i;
-        for (int k = 2; k <= extra; ++k) {
-            if (p[i + k] < 0x80 || p[i + k] > 0xbf)
-                return i;
+        bool valid = extra >= 0 && i + extra < n && p[i + 1] >= lo && p[i + 1] <= hi;
+        for (int k = 2; valid && k <= extra; ++k)
+            valid = p[i + k] >= 0x80 && p[i + k] <= 0xbf;
+        if (!valid) {
+            // A NUL further on still says more about the file than this byte.
+            check.invalid = i;
+            check.nul = std::memchr(p + i, 0, size_t(n - i)) != nullptr;
+            return check;
         }
         i += extra + 1;
     }
-    return -1;
+    return check;
 }
 
 // CR LF and a lone CR both become LF.
@@ -437,25 +470,34 @@ bool loadfromstringgeneral(const QString &text, MapEngine &map, QString *error)
     return readutf8(text.toUtf8(), map, error);
 }
 
-bool loadfromfile(const QByteArray &bytes, MapEngine &map, QString *error)
+bool loadfromfile(const QByteArray &bytes, MapEngine &map, QString *error, QByteArray *writertext)
 {
     if (bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff"))
         return refuse(error, QStringLiteral("UTF-16 のファイルは読めません。UTF-8 で保存した"
                                             "ファイルを開いてください"));
-    if (bytes.contains('\0'))
+    const bool bom = bytes.startsWith("\xef\xbb\xbf");
+    const ByteCheck check = checkbytes(bytes, bom ? 3 : 0);
+    if (check.nul)
         return refuse(error, QStringLiteral("NUL 文字を含んでいます。UTF-16 など UTF-8 以外の"
                                             "ファイルは読めません"));
+    if (check.invalid >= 0)
+        return refuse(
+            error,
+            QStringLiteral("UTF-8 のテキストではありません (%1 バイト目)").arg(check.invalid + 1));
     QByteArray text = bytes;
-    if (text.startsWith("\xef\xbb\xbf"))
+    if (bom)
         text.remove(0, 3);
-    const qint64 bad = invalidutf8(text);
-    if (bad >= 0)
-        return refuse(error, QStringLiteral("UTF-8 のテキストではありません (%1 バイト目)")
-                                 .arg(bad + 1 + (text.size() < bytes.size() ? 3 : 0)));
-    const QByteArray lf = unixlineends(text);
-    if (CanonicalMapReader::read(QString::fromUtf8(lf), map))
+    if (check.cr)
+        text = unixlineends(text);
+    // The text goes to the direct reader to keep what it needs of it.
+    QString decoded = QString::fromUtf8(text);
+    if (CanonicalMapReader::read(std::move(decoded), map)) {
+        // Bytes the writer would write to the letter are the text itself.
+        if (writertext && !bom && !check.cr)
+            *writertext = bytes;
         return true;
-    return readutf8(lf, map, error);
+    }
+    return readutf8(text, map, error);
 }
 
 } // namespace MapReader

@@ -30,7 +30,10 @@ bool loadfromstring(const QString &text, MapEngine &map, QString *error = nullpt
 // The general reader alone, whatever the text.
 bool loadfromstringgeneral(const QString &text, MapEngine &map, QString *error = nullptr);
 // The bytes of a map file: UTF-8 with an optional byte order mark, LF, CR LF
-// or CR line ends. Refuses bytes that are not valid UTF-8.
-bool loadfromfile(const QByteArray &bytes, MapEngine &map, QString *error = nullptr);
+// or CR line ends. Refuses bytes that are not valid UTF-8. writertext gets
+// the bytes when they are exactly the UTF-8 of the text the writer makes of
+// the map read (null otherwise): a history can start from them.
+bool loadfromfile(const QByteArray &bytes, MapEngine &map, QString *error = nullptr,
+                  QByteArray *writertext = nullptr);
 
 } // namespace MapReader
