@@ -3,13 +3,13 @@
 #include "mapengine.h"
 #include "mapimages.h"
 #include "mapsheet.h"
+#include "pngstreamwriter.h"
 #include "safefilewriter.h"
 #include "uifont.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageWriter>
 #include <QScreen>
 #include <QLocale>
 #include <QPageLayout>
@@ -87,38 +87,99 @@ MapExporter::Format MapExporter::formatof(const QString &path)
     return Format::Unknown;
 }
 
+namespace {
+
+// The PNG's rows are painted and written this many at a time.
+constexpr int bandrows = 256;
+
+QString toolarge(const QSize &size)
+{
+    if (size.width() <= MapExporter::maxpngside && size.height() <= MapExporter::maxpngside &&
+        qint64(size.width()) * size.height() <= MapExporter::maxpngpixels)
+        return QString();
+    const QLocale c = QLocale::c();
+    return QStringLiteral("画像が大きすぎます (%1 × %2 ピクセル)。PNG は一辺 %3 "
+                          "ピクセル、全体で %4 ピクセルまでです。SVG か PDF で"
+                          "書き出すか、倍率を下げてください")
+        .arg(c.toString(size.width()), c.toString(size.height()),
+             c.toString(MapExporter::maxpngside), c.toString(MapExporter::maxpngpixels));
+}
+
+QString nomemory(const QSize &size)
+{
+    return QStringLiteral("画像のためのメモリが足りません (%1 × %2 ピクセル)。"
+                          "倍率を下げるか、SVG か PDF で書き出してください")
+        .arg(size.width())
+        .arg(size.height());
+}
+
+// Paints the image rows from top on into band: the sheet at scale z, moved
+// up by whole pixels, so that the bands put together are the whole image.
+void paintband(const MapSheet &sheet, double z, int top, QImage &band)
+{
+    matchscreen(band);
+    QPainter painter(&band);
+    if (top != 0)
+        painter.translate(0, -top);
+    applyscale(painter, z);
+    // The sheet's rows that reach the band, with one to spare on each side.
+    const int first = int(std::floor(top / z)) - 1;
+    const int last = int(std::ceil((top + band.height()) / z)) + 1;
+    sheet.paint(painter, QRect(0, first, sheet.size().width(), last - first + 1) &
+                             QRect(QPoint(0, 0), sheet.size()));
+}
+
+} // namespace
+
 QImage MapExporter::renderimage(const MapEngine &map, const MapImages &images,
                                 const ExportOptions &options, QString *reason)
 {
     const MapSheet sheet(map, images, options, MapRenderer::Tiles::Images, uifont());
     const double z = factor(options);
     const QSize size = scaled(sheet.size(), z);
-    if (size.width() > maxpngside || size.height() > maxpngside ||
-        qint64(size.width()) * size.height() > maxpngpixels) {
-        if (reason) {
-            const QLocale c = QLocale::c();
-            *reason = QStringLiteral("画像が大きすぎます (%1 × %2 ピクセル)。PNG は一辺 %3 "
-                                     "ピクセル、全体で %4 ピクセルまでです。SVG か PDF で"
-                                     "書き出すか、倍率を下げてください")
-                          .arg(c.toString(size.width()), c.toString(size.height()),
-                               c.toString(maxpngside), c.toString(maxpngpixels));
-        }
-        return QImage();
+    QString problem = toolarge(size);
+    QImage image;
+    if (problem.isEmpty()) {
+        image = QImage(size, QImage::Format_RGB32);
+        if (image.isNull())
+            problem = nomemory(size);
     }
-    QImage image(size, QImage::Format_RGB32);
-    if (image.isNull()) {
+    if (!problem.isEmpty()) {
         if (reason)
-            *reason = QStringLiteral("画像のためのメモリが足りません (%1 × %2 ピクセル)。"
-                                     "倍率を下げるか、SVG か PDF で書き出してください")
-                          .arg(size.width())
-                          .arg(size.height());
+            *reason = problem;
         return QImage();
     }
-    matchscreen(image);
-    QPainter painter(&image);
-    applyscale(painter, z);
-    sheet.paint(painter);
+    paintband(sheet, z, 0, image);
     return image;
+}
+
+bool MapExporter::writepng(const MapEngine &map, const MapImages &images,
+                           const ExportOptions &options, QIODevice &device, QString *reason)
+{
+    const MapSheet sheet(map, images, options, MapRenderer::Tiles::Images, uifont());
+    const double z = factor(options);
+    const QSize size = scaled(sheet.size(), z);
+    *reason = toolarge(size);
+    if (!reason->isEmpty())
+        return false;
+    QImage band(size.width(), std::min(bandrows, size.height()), QImage::Format_RGB32);
+    if (band.isNull()) {
+        *reason = nomemory(size);
+        return false;
+    }
+    matchscreen(band);
+    PngStreamWriter png(device, size, band.dotsPerMeterX());
+    for (int top = 0; top < size.height(); top += band.height()) {
+        if (size.height() - top < band.height())
+            band = QImage(size.width(), size.height() - top, QImage::Format_RGB32);
+        paintband(sheet, z, top, band);
+        if (!png.writerows(band))
+            break;
+    }
+    if (png.finish())
+        return true;
+    *reason = device.errorString();
+    return false;
 }
 
 bool MapExporter::writesvg(const MapEngine &map, const MapImages &images,
@@ -181,12 +242,12 @@ bool MapExporter::write(const MapEngine &map, const MapImages &images, const QSt
                         Format format, const ExportOptions &options, QString *error)
 {
     const QString title = QFileInfo(path).completeBaseName();
-    QImage image;
     if (format == Format::Png) {
         // Refused before the file is touched.
-        QString reason;
-        image = renderimage(map, images, options, &reason);
-        if (image.isNull()) {
+        const QString reason = toolarge(
+            scaled(MapSheet(map, images, options, MapRenderer::Tiles::Images, uifont()).size(),
+                   factor(options)));
+        if (!reason.isEmpty()) {
             if (error)
                 *error = QStringLiteral("「%1」に書き込めませんでした: %2")
                              .arg(QDir::toNativeSeparators(path), reason);
@@ -198,13 +259,8 @@ bool MapExporter::write(const MapEngine &map, const MapImages &images, const QSt
         [&](QIODevice &device, QString *reason) {
             bool ok = false;
             switch (format) {
-            case Format::Png: {
-                QImageWriter writer(&device, "png");
-                ok = writer.write(image);
-                if (!ok)
-                    *reason = writer.errorString();
-                return ok;
-            }
+            case Format::Png:
+                return writepng(map, images, options, device, reason);
             case Format::Svg:
                 ok = writesvg(map, images, options, device, title);
                 break;

@@ -22,8 +22,9 @@ public:
         Pdf
     };
 
-    // The largest PNG written: the whole image is held in memory while it
-    // is painted, so larger maps go to SVG or PDF, or to a smaller scale.
+    // The largest PNG written. It is painted and written in bands of rows,
+    // but a reader opening it holds it whole: larger maps go to SVG or PDF,
+    // or to a smaller scale.
     static constexpr int maxpngside = 16384;
     static constexpr qint64 maxpngpixels = 256000000;
 
@@ -40,6 +41,10 @@ public:
     static QImage renderimage(const MapEngine &map, const MapImages &images,
                               const ExportOptions &options, QString *reason = nullptr);
 
+    // The PNG onto a device, painted and written in bands of rows; false
+    // with the reason when it is too large or the device failed.
+    static bool writepng(const MapEngine &map, const MapImages &images,
+                         const ExportOptions &options, QIODevice &device, QString *reason);
     // The vector formats, onto a device.
     static bool writesvg(const MapEngine &map, const MapImages &images,
                          const ExportOptions &options, QIODevice &device, const QString &title);

@@ -149,10 +149,23 @@ void MapSheet::paintnotes(QPainter &painter, int left, int top, int first, int c
 
 void MapSheet::paint(QPainter &painter) const
 {
-    const QSize whole = size();
-    painter.fillRect(QRect(QPoint(0, 0), whole), Qt::white);
-    paintmaparea(painter, QRect(QPoint(0, 0), mapareasize()));
+    paint(painter, QRect(QPoint(0, 0), size()));
+}
+
+void MapSheet::paint(QPainter &painter, const QRect &area) const
+{
+    painter.fillRect(area, Qt::white);
+    const QRect maparea = area & QRect(QPoint(0, 0), mapareasize());
+    if (!maparea.isEmpty())
+        paintmaparea(painter, maparea);
     const QStringList &lines = noteslines();
-    if (!lines.isEmpty())
-        paintnotes(painter, notesmargin, mapareasize().height() + notesmargin, 0, lines.size());
+    const int notestop = mapareasize().height() + notesmargin;
+    if (lines.isEmpty() || area.bottom() < notestop)
+        return;
+    // Only the lines that reach the area, with one to spare on each side.
+    const int height = notelineheight();
+    const int first = std::max(0, (area.top() - notestop) / height - 1);
+    const int last = std::min<int>(lines.size(), (area.bottom() - notestop) / height + 2);
+    if (first < last)
+        paintnotes(painter, notesmargin, notestop + first * height, first, last - first);
 }

@@ -38,6 +38,9 @@ public:
     void paintmaparea(QPainter &painter, const QRect &area) const;
     // Paints the whole sheet.
     void paint(QPainter &painter) const;
+    // Paints the part area of the sheet: what lies outside it may be left
+    // out, so that a sheet painted in bands costs what it costs whole.
+    void paint(QPainter &painter, const QRect &area) const;
 
     const QVector<NotesList::Entry> &notes() const { return _notes; }
     // The heading and the lines of the notes list, and their line pitch.

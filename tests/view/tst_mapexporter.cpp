@@ -14,6 +14,7 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -90,6 +91,8 @@ private slots:
     void pngmatchescanvas();
     void pngscale_data();
     void pngscale();
+    void pngbands_data();
+    void pngbands();
     void pnglimits_data();
     void pnglimits();
     void pngwithnotesandrulers();
@@ -180,6 +183,48 @@ void TestMapExporter::pngscale()
         QCOMPARE(image.pixel(wall * 2), single.pixel(wall));
         QCOMPARE(image.pixel(wall * 2 + QPoint(1, 1)), single.pixel(wall));
     }
+}
+
+void TestMapExporter::pngbands_data()
+{
+    QTest::addColumn<int>("scale");
+    QTest::newRow("100 %") << 100;
+    QTest::newRow("150 %") << 150;
+    QTest::newRow("300 %") << 300;
+    QTest::newRow("50 %") << 50;
+}
+
+// The file is painted and written a band of rows at a time: put together,
+// the bands are the image painted whole, rulers and notes list included.
+void TestMapExporter::pngbands()
+{
+    QFETCH(int, scale);
+    MapEngine map(5, 40, 1, -1, 0, 39);
+    for (int y = 0; y < 40; ++y) {
+        map.setdata(y % 5, y, 'h', 1 + y % 9);
+        map.setdata((y + 2) % 5, y, 'v', 1 + (y + 4) % 9);
+        map.setmark(y % 5, y, QStringLiteral("宝%1").arg(y));
+        map.setdetail((y + 1) % 5, y, QStringLiteral("note <%1>").arg(y));
+    }
+    ExportOptions options;
+    options.scale = scale;
+    options.rulers = true;
+    options.notes = true;
+    const QImage whole = MapExporter::renderimage(map, *mapimages(), options);
+    QVERIFY(whole.height() > 600);
+
+    const QString path = QDir(_dirpath).filePath(QStringLiteral("bands.png"));
+    QString error;
+    QVERIFY2(MapExporter::write(map, *mapimages(), path, MapExporter::Format::Png, options, &error),
+             qPrintable(error));
+    QImageReader reader(path);
+    const QImage written = reader.read().convertToFormat(QImage::Format_RGB32);
+    QVERIFY2(!written.isNull(), qPrintable(reader.errorString()));
+    QCOMPARE(written.size(), whole.size());
+    for (int y = 0; y < whole.height(); ++y)
+        if (std::memcmp(written.constScanLine(y), whole.constScanLine(y),
+                        size_t(whole.width()) * 4))
+            QFAIL(qPrintable(QStringLiteral("row %1 differs").arg(y)));
 }
 
 void TestMapExporter::pnglimits_data()
