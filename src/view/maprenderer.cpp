@@ -137,39 +137,66 @@ const Trace &trace(const QImage &tile)
     return it.value();
 }
 
-// Filled paths of several colours, gathered so that a column of the map is
-// filled with one path per colour rather than one per pixel run.
+// Filled shapes of several colours, gathered so that a column of the map is
+// filled with one call per colour rather than one per pixel run. Opaque
+// colours go out as plain rectangles, which vector output writes natively
+// (a PDF "re" is a third of the same rectangle as a path); a translucent
+// colour is one path, so that where its rectangles overlap it is laid once.
 class PathBatch
 {
 public:
     void add(const Trace &rects, int dx, int dy)
     {
         for (const auto &r : rects)
-            path(r.first).addRect(r.second.translated(dx, dy));
+            add(r.first, r.second.translated(dx, dy));
     }
-    void add(QRgb color, const QRect &rect) { path(color).addRect(rect); }
+    void add(QRgb color, const QRect &rect)
+    {
+        Shapes &shapes = of(color);
+        if (qAlpha(color) == 255)
+            shapes.rects.append(rect);
+        else
+            shapes.path.addRect(rect);
+    }
 
     void fill(QPainter &painter)
     {
-        for (auto &p : _paths)
-            painter.fillPath(p.second, QColor::fromRgba(p.first));
-        _paths.clear();
+        painter.save();
+        painter.setPen(Qt::NoPen);
+        for (auto &shapes : _shapes) {
+            const QColor color = QColor::fromRgba(shapes.color);
+            if (!shapes.rects.isEmpty()) {
+                painter.setBrush(color);
+                painter.drawRects(shapes.rects);
+            }
+            if (!shapes.path.isEmpty())
+                painter.fillPath(shapes.path, color);
+        }
+        painter.restore();
+        _shapes.clear();
     }
 
 private:
-    QPainterPath &path(QRgb color)
+    struct Shapes
     {
-        for (auto &p : _paths)
-            if (p.first == color)
-                return p.second;
+        QRgb color;
+        QVector<QRect> rects;
         QPainterPath path;
+    };
+
+    Shapes &of(QRgb color)
+    {
+        for (auto &shapes : _shapes)
+            if (shapes.color == color)
+                return shapes;
+        Shapes shapes{color, {}, {}};
         // Overlapping rectangles of one colour join instead of cancelling.
-        path.setFillRule(Qt::WindingFill);
-        _paths.append({color, path});
-        return _paths.last().second;
+        shapes.path.setFillRule(Qt::WindingFill);
+        _shapes.append(shapes);
+        return _shapes.last();
     }
 
-    QVector<std::pair<QRgb, QPainterPath>> _paths;
+    QVector<Shapes> _shapes;
 };
 
 // The notes of a map by cell, in row order, with what painting needs of

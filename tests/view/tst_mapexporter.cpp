@@ -313,7 +313,8 @@ void TestMapExporter::svg()
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
-        if (xml.name() == QLatin1String("path"))
+        // Walls are shapes: paths, or rectangles where that is all they are.
+        if (xml.name() == QLatin1String("path") || xml.name() == QLatin1String("rect"))
             ++paths;
         else if (xml.name() == QLatin1String("image"))
             ++images;
