@@ -25,6 +25,8 @@ namespace {
 
 // Sheet pixels are the canvas's pixels: 96 to the inch on every device.
 constexpr int sheetdpi = 96;
+// 200 inches in sheet pixels.
+constexpr int maxpdfpage = 200 * sheetdpi;
 
 double factor(const ExportOptions &options)
 {
@@ -213,14 +215,40 @@ bool MapExporter::writepdf(const MapEngine &map, const MapImages &images,
     pdf.setResolution(sheetdpi);
     pdf.setCreator(QStringLiteral("Karvelo"));
     pdf.setTitle(title);
-    pdf.setPageLayout(sheetpage(scaled(sheet.mapareasize(), z)));
+    // A page is at most 200 inches a side, the most PDF readers open; a
+    // larger map goes on across pages, left to right, then top to bottom.
+    // A page's content is held until the page is done, so this also bounds
+    // the memory a large map takes.
+    const QSize whole = scaled(sheet.mapareasize(), z);
+    const int columns = (whole.width() + maxpdfpage - 1) / maxpdfpage;
+    const int rows = (whole.height() + maxpdfpage - 1) / maxpdfpage;
+    const auto pagesize = [&](int column, int row) {
+        return QSize(std::min(maxpdfpage, whole.width() - column * maxpdfpage),
+                     std::min(maxpdfpage, whole.height() - row * maxpdfpage));
+    };
+    pdf.setPageLayout(sheetpage(pagesize(0, 0)));
     QPainter painter;
     if (!painter.begin(&pdf))
         return false;
-    painter.save();
-    painter.scale(z, z);
-    sheet.paintmaparea(painter, QRect(QPoint(0, 0), sheet.mapareasize()));
-    painter.restore();
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            if (row + column > 0) {
+                pdf.setPageLayout(sheetpage(pagesize(column, row)));
+                if (!pdf.newPage())
+                    return false;
+            }
+            const QPoint corner(column * maxpdfpage, row * maxpdfpage);
+            // The sheet's pixels that reach the page, with one to spare.
+            const QRect shown(
+                int(std::floor(corner.x() / z)) - 1, int(std::floor(corner.y() / z)) - 1,
+                int(std::ceil(maxpdfpage / z)) + 3, int(std::ceil(maxpdfpage / z)) + 3);
+            painter.save();
+            painter.translate(-corner);
+            painter.scale(z, z);
+            sheet.paintmaparea(painter, shown & QRect(QPoint(0, 0), sheet.mapareasize()));
+            painter.restore();
+        }
+    }
 
     const QStringList &lines = sheet.noteslines();
     if (!lines.isEmpty()) {

@@ -99,6 +99,7 @@ private slots:
     void svg();
     void pdf_data();
     void pdf();
+    void pdflargemapacrosspages();
     void failureleavesnofile();
 
 private:
@@ -393,6 +394,40 @@ void TestMapExporter::pdf()
     const auto [same, walls] = samewalls(png, page);
     QVERIFY(walls > 500);
     QVERIFY2(same > walls * 9 / 10, qPrintable(QStringLiteral("%1 of %2").arg(same).arg(walls)));
+}
+
+// A map beyond 200 inches a side, the largest page readers open, goes on
+// across pages; each page shows its own part of the map.
+void TestMapExporter::pdflargemapacrosspages()
+{
+    QVERIFY2(!tool(QStringLiteral("pdfinfo")).isEmpty(), "poppler-utils is not installed");
+    MapEngine map(110, 2, 1, -1, 0, 1);
+    map.setmark(0, 0, QStringLiteral("W"));
+    map.setmark(109, 1, QStringLiteral("E"));
+    ExportOptions options;
+    options.scale = 800; // 2,646 by 54 pixels, 21,168 by 432 at 800 %
+    const QString path = QDir(_dirpath).filePath(QStringLiteral("long.pdf"));
+    QString error;
+    QVERIFY2(MapExporter::write(map, *mapimages(), path, MapExporter::Format::Pdf, options, &error),
+             qPrintable(error));
+    const QString info = QString::fromUtf8(
+        runtool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                            QStringLiteral("-l"), QStringLiteral("2"), path}));
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))), qPrintable(info));
+    // 14,400 points are 200 inches; the second page holds the 1,968 pixels left.
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page\\s+1 size:\\s+14400 x 324"))),
+             qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page\\s+2 size:\\s+1476 x 324"))),
+             qPrintable(info));
+    const auto pagetext = [&](int page) {
+        const QString number = QString::number(page);
+        return QString::fromUtf8(runtool(QStringLiteral("pdftotext"),
+                                         {QStringLiteral("-f"), number, QStringLiteral("-l"),
+                                          number, path, QStringLiteral("-")}));
+    };
+    QVERIFY2(pagetext(1).contains(QLatin1Char('W')) && !pagetext(1).contains(QLatin1Char('E')),
+             qPrintable(pagetext(1)));
+    QVERIFY2(pagetext(2).contains(QLatin1Char('E')), qPrintable(pagetext(2)));
 }
 
 // A file that cannot be written is reported with its name and the old one
