@@ -81,6 +81,42 @@ QSize tileextent(const MapImages &images, QChar direction)
     return extent;
 }
 
+// The grid points whose h tile of hsize or v tile of vsize can reach the
+// area, not yet bounded by the map (inclusive ranges of edge-grid columns
+// and rows).
+std::pair<Span, Span> tilehits(const MapImages &images, QSize hsize, QSize vsize, const QRect &area)
+{
+    const int px = MapRenderer::pitchx(images), py = MapRenderer::pitchy(images);
+    const int ox = MapRenderer::marginx(images), oy = MapRenderer::marginy(images);
+    return {unite(hits(ox, px, hsize.width(), area.left(), area.right()),
+                  hits(0, px, vsize.width(), area.left(), area.right())),
+            unite(hits(0, py, hsize.height(), area.top(), area.bottom()),
+                  hits(oy, py, vsize.height(), area.top(), area.bottom()))};
+}
+
+// The grid points whose walls or marks can reach the area (inclusive ranges
+// of edge-grid columns and rows).
+std::pair<Span, Span> wallspans(const MapImages &images, int m, int n, const QRect &area)
+{
+    const int px = MapRenderer::pitchx(images), py = MapRenderer::pitchy(images);
+    const int ox = MapRenderer::marginx(images), oy = MapRenderer::marginy(images);
+    const auto [tilexs, tileys] = tilehits(images, tileextent(images, QLatin1Char('h')),
+                                           tileextent(images, QLatin1Char('v')), area);
+    // A mark is drawn inside its cell, but a glyph may reach a little past
+    // its layout box: one cell of slack on each side covers that.
+    const Span markxs = widen(hits(ox, px, px, area.left(), area.right()), 1);
+    const Span markys = widen(hits(oy, py, py, area.top(), area.bottom()), 1);
+    return {clamp(unite(tilexs, markxs), 0, m), clamp(unite(tileys, markys), 0, n)};
+}
+
+// The grid points whose code-0 tiles can reach the area.
+std::pair<Span, Span> gridspans(const MapImages &images, int m, int n, const QRect &area)
+{
+    const auto [xs, ys] = tilehits(images, images.wall(0, QLatin1Char('h')).size(),
+                                   images.wall(0, QLatin1Char('v')).size(), area);
+    return {clamp(xs, 0, m), clamp(ys, 0, n)};
+}
+
 // A tile traced into rectangles of one colour each: runs of equal pixels in
 // a row, joined with the same run in the rows below. Fully transparent
 // pixels are left out.
@@ -488,12 +524,7 @@ void MapRenderer::paintgrid(QPainter &painter, const QRect &area) const
     // The spans are measured with the tiles at 100 %, the area being in map pixels.
     const QImage &htile = _images.wall(0, QLatin1Char('h'));
     const QImage &vtile = _images.wall(0, QLatin1Char('v'));
-    const Span xs = clamp(unite(hits(ox, px, htile.width(), area.left(), area.right()),
-                                hits(0, px, vtile.width(), area.left(), area.right())),
-                          0, m);
-    const Span ys = clamp(unite(hits(0, py, htile.height(), area.top(), area.bottom()),
-                                hits(oy, py, vtile.height(), area.top(), area.bottom())),
-                          0, n);
+    const auto [xs, ys] = gridspans(_images, m, n, area);
     const QImage &hshown = tile(0, QLatin1Char('h'));
     const QImage &vshown = tile(0, QLatin1Char('v'));
     for (int x = xs.first; x <= xs.last; ++x) {
@@ -561,33 +592,6 @@ void MapRenderer::paintmarks(QPainter &painter, const QRect &area) const
     painter.setFont(font);
 }
 
-namespace {
-
-// The grid points whose walls or marks can reach the area (inclusive ranges
-// of edge-grid columns and rows).
-std::pair<Span, Span> wallspans(const MapImages &images, int m, int n, const QRect &area)
-{
-    const int px = MapRenderer::pitchx(images), py = MapRenderer::pitchy(images);
-    const int ox = MapRenderer::marginx(images), oy = MapRenderer::marginy(images);
-    const QSize hsize = tileextent(images, QLatin1Char('h'));
-    const QSize vsize = tileextent(images, QLatin1Char('v'));
-    // A mark is drawn inside its cell, but a glyph may reach a little past
-    // its layout box: one cell of slack on each side covers that.
-    const Span markxs = widen(hits(ox, px, px, area.left(), area.right()), 1);
-    const Span markys = widen(hits(oy, py, py, area.top(), area.bottom()), 1);
-    const Span xs = clamp(unite(unite(hits(ox, px, hsize.width(), area.left(), area.right()),
-                                      hits(0, px, vsize.width(), area.left(), area.right())),
-                                markxs),
-                          0, m);
-    const Span ys = clamp(unite(unite(hits(0, py, hsize.height(), area.top(), area.bottom()),
-                                      hits(oy, py, vsize.height(), area.top(), area.bottom())),
-                                markys),
-                          0, n);
-    return {xs, ys};
-}
-
-} // namespace
-
 void MapRenderer::paintwalls(QPainter &painter, const QRect &area) const
 {
     const int px = pitchx(_images), py = pitchy(_images);
@@ -618,12 +622,7 @@ void MapRenderer::paintgridpaths(QPainter &painter, const QRect &area) const
     const int m = _map.width(), n = _map.height();
     const QImage &htile = _images.wall(0, QLatin1Char('h'));
     const QImage &vtile = _images.wall(0, QLatin1Char('v'));
-    const Span xs = clamp(unite(hits(ox, px, htile.width(), area.left(), area.right()),
-                                hits(0, px, vtile.width(), area.left(), area.right())),
-                          0, m);
-    const Span ys = clamp(unite(hits(0, py, htile.height(), area.top(), area.bottom()),
-                                hits(oy, py, vtile.height(), area.top(), area.bottom())),
-                          0, n);
+    const auto [xs, ys] = gridspans(_images, m, n, area);
     PathBatch batch;
     const int hlast = std::min(xs.last, m - 1);
     for (const auto &r : trace(htile)) {
