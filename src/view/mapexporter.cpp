@@ -5,6 +5,7 @@
 #include "mapsheet.h"
 #include "pngstreamwriter.h"
 #include "safefilewriter.h"
+#include "svgstreamwriter.h"
 #include "uifont.h"
 
 #include <QDir>
@@ -16,7 +17,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSvgGenerator>
 
 #include <algorithm>
 #include <cmath>
@@ -190,12 +190,9 @@ bool MapExporter::writesvg(const MapEngine &map, const MapImages &images,
     const MapSheet sheet(map, images, options, MapRenderer::Tiles::Paths, vectorfont());
     const double z = factor(options);
     const QSize size = scaled(sheet.size(), z);
-    QSvgGenerator svg;
-    svg.setOutputDevice(&device);
-    svg.setSize(size);
-    svg.setViewBox(QRect(QPoint(0, 0), size));
-    svg.setResolution(sheetdpi);
-    svg.setTitle(title);
+    // Written as it is painted: the drawing of a large map is far larger
+    // than what painting it needs.
+    SvgStreamWriter svg(&device, size, title, sheetdpi);
     QPainter painter;
     if (!painter.begin(&svg))
         return false;
