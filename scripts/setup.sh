@@ -4,7 +4,7 @@
 # the command to run and stops.
 set -euo pipefail
 
-packages=(qtbase5-dev libqt5svg5-dev poppler-utils libyaml-dev zlib1g-dev cmake ninja-build g++ pkg-config fonts-noto-cjk liblz4-dev libzstd-dev libbenchmark-dev qttranslations5-l10n)
+packages=(qtbase5-dev libqt5svg5-dev poppler-utils librsvg2-bin libyaml-dev zlib1g-dev cmake ninja-build g++ pkg-config fonts-noto-cjk liblz4-dev libzstd-dev libbenchmark-dev qttranslations5-l10n)
 # Installing and packaging: the desktop entry and AppStream validators, the
 # MIME database tool and dpkg-shlibdeps.
 packages+=(desktop-file-utils appstream shared-mime-info dpkg-dev)

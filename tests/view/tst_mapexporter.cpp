@@ -3,8 +3,10 @@
 #include "mapengine.h"
 #include "mapframe.h"
 #include "mapimages.h"
+#include "mapsheet.h"
 #include "uifont.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QImageReader>
 #include <QPainter>
@@ -97,6 +99,9 @@ private slots:
     void pnglimits();
     void pngwithnotesandrulers();
     void svg();
+    void svgscaled_data();
+    void svgscaled();
+    void svgtext();
     void pdf_data();
     void pdf();
     void pdflargemapacrosspages();
@@ -342,6 +347,96 @@ void TestMapExporter::svg()
     QVERIFY(walls > 500);
     // Qt's SVG renderer smooths the edges of the paths, so a loose match.
     QVERIFY2(same > walls / 2, qPrintable(QStringLiteral("%1 of %2").arg(same).arg(walls)));
+}
+
+void TestMapExporter::svgscaled_data()
+{
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<bool>("rulers");
+    QTest::newRow("200 %") << 200 << false;
+    QTest::newRow("150 %") << 150 << false;
+    QTest::newRow("75 %, rulers") << 75 << true;
+    QTest::newRow("300 %, rulers") << 300 << true;
+}
+
+// Scaled and moved beside the rulers, the walls of the SVG are where the
+// image of the same scale has them.
+void TestMapExporter::svgscaled()
+{
+    QFETCH(int, scale);
+    QFETCH(bool, rulers);
+    // Walls only: the rulers' text is left out of the comparison below.
+    MapEngine map(6, 4, 1, -1, 0, 3);
+    for (int code = 1; code <= 9; ++code) {
+        map.setdata(code % 6, code % 4, 'h', code);
+        map.setdata((code + 2) % 7, code % 4, 'v', code);
+    }
+    ExportOptions options;
+    options.scale = scale;
+    options.rulers = rulers;
+    const QString path = QDir(_dirpath).filePath(QStringLiteral("map.svg"));
+    QString error;
+    QVERIFY2(MapExporter::write(map, *mapimages(), path, MapExporter::Format::Svg, options, &error),
+             qPrintable(error));
+    const QImage png = MapExporter::renderimage(map, *mapimages(), options);
+    QSvgRenderer svg(path);
+    QVERIFY(svg.isValid());
+    QImage drawn(svg.defaultSize(), QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    {
+        QPainter painter(&drawn);
+        svg.render(&painter);
+    }
+    // The rulers' labels are set in another font than the image's and may
+    // take other room: the map lies in the bottom right corner of both.
+    const QPoint shift(drawn.width() - png.width(), drawn.height() - png.height());
+    const MapSheet sheet(map, *mapimages(), options, MapRenderer::Tiles::Images, uifont());
+    const QPoint origin = sheet.maporigin() * (scale / 100.0);
+    QVERIFY(rulers ? origin.x() > 10 : origin.isNull());
+    int walls = 0, same = 0, extra = 0;
+    for (int y = origin.y(); y < png.height(); ++y)
+        for (int x = origin.x(); x < png.width(); ++x) {
+            const bool wall = isdark(png.pixel(x, y));
+            const bool dark = qGray(drawn.pixel(x + shift.x(), y + shift.y())) < 160;
+            walls += wall ? 1 : 0;
+            same += wall && dark ? 1 : 0;
+            extra += !wall && dark ? 1 : 0;
+        }
+    QVERIFY(walls > 250);
+    const QString counts = QStringLiteral("%1 of %2, %3 more").arg(same).arg(walls).arg(extra);
+    QVERIFY2(same > walls * 7 / 10, qPrintable(counts));
+    QVERIFY2(extra < walls / 2, qPrintable(counts));
+}
+
+// Marks and notes that look like markup stay text: the file parses and
+// gives them back as they were written.
+void TestMapExporter::svgtext()
+{
+    MapEngine &map = *currentmap();
+    map.setmark(2, 3, QStringLiteral("<&\""));
+    map.setdetail(2, 3, QStringLiteral("]]> & <b>"));
+    ExportOptions options;
+    options.notes = true;
+    options.rulers = true;
+    QByteArray svg;
+    QBuffer buffer(&svg);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(MapExporter::writesvg(map, *mapimages(), options, buffer, QStringLiteral("a & b")));
+    QXmlStreamReader xml(svg);
+    QStringList texts;
+    QString title;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("title"))
+            title = xml.readElementText();
+        else if (xml.name() == QLatin1String("text"))
+            texts << xml.readElementText();
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(title, QStringLiteral("a & b"));
+    QVERIFY2(texts.contains(QStringLiteral("<&\"")), qPrintable(texts.join('|')));
+    QVERIFY2(texts.contains(QStringLiteral("(2, 0) <&\" ]]> & <b>")), qPrintable(texts.join('|')));
 }
 
 void TestMapExporter::pdf_data()
