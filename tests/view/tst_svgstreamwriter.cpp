@@ -285,8 +285,8 @@ void TestSvgStreamWriter::devicefailure()
         FailingDevice device(limit);
         SvgStreamWriter writer(&device, canvas);
         QPainter painter;
-        if (!painter.begin(&writer))
-            continue;
+        // The head waits in the buffer: the failure shows when it is written.
+        QVERIFY(painter.begin(&writer));
         for (int i = 0; i < 10000; ++i)
             painter.fillRect(QRect(i % 150, i % 110, 5, 3), Qt::black);
         QVERIFY2(!painter.end(), qPrintable(QString::number(limit)));
