@@ -350,6 +350,40 @@ void SvgStreamEngine::drawRects(const QRectF *rects, int count)
     if (count <= 0)
         return;
     startelement();
+    // Many opaque rectangles with nothing around them, as the map's walls
+    // come, are one path: a rectangle there is "m0 1h3v25h-3z" rather than
+    // a whole element. Translucent ones stay apart, each laid on its own as
+    // QPainter lays them.
+    const bool onepath = count > 1 && _brush.style() == Qt::SolidPattern &&
+                         _brush.color().alpha() == 255 && _pen.style() == Qt::NoPen &&
+                         _opacity >= 1;
+    if (onepath) {
+        put("<path");
+        putstyle(true, false, Qt::WindingFill);
+        put(" d=\"");
+        qint64 cx = 0, cy = 0;
+        for (int i = 0; i < count; ++i) {
+            const QRectF r = rects[i].normalized();
+            const qint64 x = milli(r.x()), y = milli(r.y());
+            const qint64 w = milli(r.x() + r.width()) - x, h = milli(r.y() + r.height()) - y;
+            _buffer.append(i == 0 ? 'M' : 'm');
+            putcoordinate(_buffer, i == 0 ? x : x - cx, false);
+            putcoordinate(_buffer, i == 0 ? y : y - cy, true);
+            _buffer.append('h');
+            putmilli(_buffer, w);
+            _buffer.append('v');
+            putmilli(_buffer, h);
+            _buffer.append('h');
+            putmilli(_buffer, -w);
+            _buffer.append('z');
+            cx = x;
+            cy = y;
+            if (_buffer.size() >= chunk)
+                flushbuffer();
+        }
+        put("\"/>\n");
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         const QRectF r = rects[i].normalized();
         put("<rect");

@@ -189,6 +189,20 @@ void TestSvgStreamWriter::drawsasqtdoes_data()
         p.restore();
         p.fillRect(QRect(120, 10, 20, 100), Qt::black);
     });
+    QTest::newRow("batches of rectangles, opaque and translucent")
+        << false << Scene([](QPainter &p) {
+               p.setPen(Qt::NoPen);
+               p.translate(5, 5);
+               p.scale(1.5, 1.5);
+               p.setBrush(Qt::black);
+               const QVector<QRect> walls = {
+                   {0, 0, 90, 3}, {0, 0, 3, 60}, {40, 20, 3, 40}, {2, 40, 30, 4}};
+               p.drawRects(walls);
+               // Overlapping translucent rectangles darken where they meet, as on the image.
+               p.setBrush(QColor(0, 0, 0, 110));
+               const QVector<QRectF> glass = {{50, 5, 40, 30}, {70, 20, 30, 40}};
+               p.drawRects(glass);
+           });
     QTest::newRow("translucent") << false << Scene([](QPainter &p) {
         p.fillRect(QRect(10, 10, 60, 60), QColor(0, 0, 0, 60));
         p.fillRect(QRect(90, 10, 60, 60), Qt::black);
