@@ -10,8 +10,18 @@ FileStamp FileStamp::of(const QString &path, const QByteArray &bytes)
     stamp._valid = true;
     stamp._size = bytes.size();
     stamp._modified = QFileInfo(path).lastModified();
-    stamp._hash = hashof(bytes);
+    try {
+        stamp._pending = std::async(std::launch::async, [bytes] { return hashof(bytes); }).share();
+    } catch (const std::system_error &) {
+        // No thread to be had: made here, then.
+        stamp._hash = hashof(bytes);
+    }
     return stamp;
+}
+
+QByteArray FileStamp::hash() const
+{
+    return _pending.valid() ? _pending.get() : _hash;
 }
 
 QByteArray FileStamp::hashof(const QByteArray &bytes)
@@ -41,7 +51,7 @@ bool FileStamp::changed(const QString &path) const
         hash.addData(chunk);
         left -= chunk.size();
     }
-    return !file.atEnd() || hash.result() != _hash;
+    return !file.atEnd() || hash.result() != this->hash();
 }
 
 qint64 FileStamp::modifiedmsecs() const

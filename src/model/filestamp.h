@@ -4,6 +4,9 @@
 #include <QDateTime>
 #include <QString>
 
+#include <future>
+#include <system_error>
+
 // What a map file held when this editor last read or wrote it: its size, its
 // modification time and a hash of its bytes. Lets a save notice that another
 // program (or a second editor) wrote the file in the meantime.
@@ -11,13 +14,17 @@ class FileStamp
 {
 public:
     FileStamp() = default;
-    // The stamp of the file at path that has just been read or written as bytes.
+    // The stamp of the file at path that has just been read or written as
+    // bytes. The hash is made on a thread of its own: a map of ten
+    // megabytes takes tens of milliseconds, and nothing needs it before the
+    // next save or autosave.
     static FileStamp of(const QString &path, const QByteArray &bytes);
 
     bool isvalid() const { return _valid; }
     qint64 size() const { return _size; }
     QDateTime modified() const { return _modified; }
-    QByteArray hash() const { return _hash; }
+    // Waits for the hash while it is still being made.
+    QByteArray hash() const;
 
     // True when the file at path no longer holds the bytes of this stamp. A
     // file that is gone has not changed: a save simply writes it again. A file
@@ -38,4 +45,5 @@ private:
     qint64 _size = 0;
     QDateTime _modified;
     QByteArray _hash;
+    std::shared_future<QByteArray> _pending; // the hash, while it is made
 };
