@@ -576,8 +576,13 @@ void MapEngine::assign(int width, int height, int signx, int signy, int offsetx,
         initdata();
     else
         _data = std::move(data);
+    // The same table handed back (an Undo of a wall edit) keeps its version,
+    // so that what was made from it stays good: the painted note index, the
+    // notes part of the text, the log of notes set since.
+    const bool same = notes.isSharedWith(_note);
     _note = std::move(notes);
-    notesreplaced();
+    if (!same)
+        notesreplaced();
 }
 
 quint64 MapEngine::nextnoteversion()

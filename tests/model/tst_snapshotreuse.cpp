@@ -17,6 +17,7 @@ private slots:
     void editsshow_data();
     void editsshow();
     void newmapatsameplace();
+    void notetableversion();
 };
 
 namespace {
@@ -107,6 +108,33 @@ void TestSnapshotReuse::newmapatsameplace()
         QVERIFY(plain.savestring() != noted);
         QVERIFY(plain.savestring().contains(QStringLiteral("note: {}")));
     }
+}
+
+// Reading back a text whose notes are the map's own (the Undo of a wall
+// edit) keeps the note table's version, so the painter's note index and the
+// notes part are not made again; a text with other notes gives a new one.
+// Either way the next texts are the emitter's.
+void TestSnapshotReuse::notetableversion()
+{
+    auto map = notedmap();
+    const QString plain = map->savestring();
+    map->growwall(1, 1, 3, 3, false, true);
+    const QString walled = map->savestring();
+    const quint64 version = map->noteversion();
+    QVERIFY(map->loadfromstring(plain));
+    QCOMPARE(map->noteversion(), version);
+    QCOMPARE(map->savestring(), plain);
+
+    map->setmark(5, 5, QStringLiteral("N"));
+    const QString noted = map->savestring();
+    const quint64 edited = map->noteversion();
+    QVERIFY(map->loadfromstring(walled));
+    QVERIFY(map->noteversion() != edited);
+    QCOMPARE(map->savestring(), walled);
+    map->setdetail(2, 2, QStringLiteral("after"));
+    QCOMPARE(map->savestring(), MapWriter::libyamlsavestring(*map));
+    QVERIFY(map->loadfromstring(noted));
+    QCOMPARE(map->savestring(), noted);
 }
 
 QTEST_GUILESS_MAIN(TestSnapshotReuse)
