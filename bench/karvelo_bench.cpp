@@ -28,6 +28,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
+
 #ifdef KARVELO_BENCH_LZ4
 #include <lz4.h>
 #endif
@@ -35,6 +39,7 @@
 #include <zstd.h>
 #endif
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -548,9 +553,14 @@ qint64 residentbytes(const char *field)
 // Makes the peak the current size, so that the next peak belongs to what follows.
 void resetpeak()
 {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
+    // Not through QFile: it opens for writing with O_TRUNC, which the proc
+    // file refuses, and the peak would stay that of an earlier benchmark.
+    const int fd = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (::write(fd, "5", 1) != 1)
+        std::fprintf(stderr, "peak memory not reset: figures include earlier benchmarks\n");
+    ::close(fd);
 }
 
 // Arguments: map size, scale in percent.
@@ -562,6 +572,9 @@ void exportbench(benchmark::State &state, const char *suffix)
     const QString path = dir.filePath(QStringLiteral("map.") + QLatin1String(suffix));
     ExportOptions options;
     options.scale = int(state.range(1));
+    // Freed memory of earlier benchmarks goes back first: reused, it would
+    // hide what the export needs.
+    malloc_trim(0);
     resetpeak();
     const qint64 before = residentbytes("VmRSS:");
     for (auto _ : state) {
