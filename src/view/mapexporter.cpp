@@ -267,18 +267,6 @@ bool MapExporter::write(const MapEngine &map, const MapImages &images, const QSt
                         Format format, const ExportOptions &options, QString *error)
 {
     const QString title = QFileInfo(path).completeBaseName();
-    if (format == Format::Png) {
-        // Refused before the file is touched.
-        const QString reason = toolarge(
-            scaled(MapSheet(map, images, options, MapRenderer::Tiles::Images, uifont()).size(),
-                   factor(options)));
-        if (!reason.isEmpty()) {
-            if (error)
-                *error = QStringLiteral("「%1」に書き込めませんでした: %2")
-                             .arg(QDir::toNativeSeparators(path), reason);
-            return false;
-        }
-    }
     return SafeFileWriter::write(
         path,
         [&](QIODevice &device, QString *reason) {
