@@ -1,6 +1,6 @@
 // Start-up time of the editor: the steps of main() (settings, application
-// object, Qt's translation, main window with the map named on the command line, event filter,
-// show), timed from the moment the process was launched to the end of the
+// attributes and object, Qt's translation, main window with the map named on
+// the command line, event filter, show), timed from the moment the process was launched to the end of the
 // canvas's first paint. scripts/bench.sh starts it afresh for every sample,
 // passing the launch time in KARVELO_LAUNCH_NS (CLOCK_REALTIME, nanoseconds)
 // and a Karvelo.config beside it that turns the release-feed lookup off.
@@ -8,6 +8,7 @@
 //   karvelo_startup [map.karvelo]          prints the milliseconds
 //   karvelo_startup --make-map SIZE PATH   writes the benchmark map of SIZE
 
+#include "applicationattributes.h"
 #include "basedir.h"
 #include "benchmaps.h"
 #include "mainframe.h"
@@ -65,6 +66,7 @@ int main(int argc, char *argv[])
     setbasedirargv0(argc > 0 ? argv[0] : nullptr);
     configfilename() = basedir() + QStringLiteral("/Karvelo.config");
     config().load(configfilename());
+    setapplicationattributes();
     QApplication app(argc, argv);
     installqttranslation(&app);
     const QStringList arguments = QApplication::arguments();

@@ -1,3 +1,4 @@
+#include "applicationattributes.h"
 #include "basedir.h"
 #include "commandline.h"
 #include "filename.h"
@@ -73,6 +74,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("karvelo"));
     QCoreApplication::setApplicationVersion(projectversion);
     loadconfig();
+    setapplicationattributes();
     QApplication app(argc, argv);
     installqttranslation(&app);
     // The desktop matches the window to its entry and icon by this name; the
