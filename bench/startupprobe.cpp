@@ -1,9 +1,10 @@
 // Start-up time of the editor: the steps of main() (settings, application
 // attributes and object, Qt's translation, main window with the map named on
-// the command line, event filter, show), timed from the moment the process was launched to the end of the
-// canvas's first paint. scripts/bench.sh starts it afresh for every sample,
-// passing the launch time in KARVELO_LAUNCH_NS (CLOCK_REALTIME, nanoseconds)
-// and a Karvelo.config beside it that turns the release-feed lookup off.
+// the command line, event filter, show), timed from the moment the process
+// was launched to the end of the canvas's first paint. scripts/bench.sh
+// starts it afresh for every sample, passing the launch time in
+// KARVELO_LAUNCH_NS (CLOCK_REALTIME, nanoseconds) and a Karvelo.config
+// beside it that turns the release-feed lookup off.
 //
 //   karvelo_startup [map.karvelo]          prints the milliseconds
 //   karvelo_startup --make-map SIZE PATH   writes the benchmark map of SIZE
