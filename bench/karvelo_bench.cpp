@@ -466,6 +466,20 @@ void BM_changesize(benchmark::State &state)
     }
 }
 
+// The notes keep their view coordinates but move to new world cells: the
+// note table is made anew.
+void BM_changesize_left(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    auto map = copymap(size);
+    for (auto _ : state) {
+        map->changesize(0, 0, 1, 0);
+        state.PauseTiming();
+        map->changesize(0, 0, -1, 0);
+        state.ResumeTiming();
+    }
+}
+
 // --- Memory of a full history: 128 snapshots after 128 edits, and the notes
 // part the writer keeps beside it to copy or patch at the next edit
 
@@ -724,6 +738,7 @@ BENCHMARK(BM_pointermove_drag)->Apply(eachsize);
 BENCHMARK(BM_viewportrepaint_zoom)->Apply(eachsizeandzoom);
 BENCHMARK(BM_pointermove_zoom)->Apply(eachsizeandzoom);
 BENCHMARK(BM_changesize)->Apply(eachsize);
+BENCHMARK(BM_changesize_left)->Apply(eachsize);
 BENCHMARK(BM_history)->Apply(eachsize)->Iterations(1);
 BENCHMARK(BM_ref_fullrepaint)->Apply(eachsize);
 BENCHMARK(BM_viewportrender)->Apply(eachsize);

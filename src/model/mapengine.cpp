@@ -4,6 +4,7 @@
 #include "filename.h"
 #include "mapreader.h"
 #include "mapwriter.h"
+#include "notesectioncache.h"
 #include "regularfile.h"
 #include "safefilewriter.h"
 
@@ -145,6 +146,7 @@ void MapEngine::setnote(int x, int y, const Note &note)
 {
     const QString key = coodtokey(x, y);
     _note.insert(key, note);
+    _notebounds.add(x, y);
     _noteversion = nextnoteversion();
     if (_notelog.size() >= MAX_NOTE_LOG) {
         // A fill over a large area: the next text is written whole anyway.
@@ -178,9 +180,28 @@ void MapEngine::patchnotes(const QStringList &removed, const QHash<QString, Note
 {
     for (const QString &key : removed)
         _note.remove(key);
-    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
         _note.insert(it.key(), it.value());
+        const auto cell = keytocood(it.key());
+        if (cell)
+            _notebounds.add(cell->x(), cell->y());
+        else
+            _notebounds.known = false;
+    }
     notesreplaced();
+}
+
+void MapEngine::NoteBounds::add(qint64 x, qint64 y)
+{
+    if (right < left) {
+        left = right = x;
+        top = bottom = y;
+        return;
+    }
+    left = std::min(left, x);
+    right = std::max(right, x);
+    top = std::min(top, y);
+    bottom = std::max(bottom, y);
 }
 
 void MapEngine::notesreplaced()
@@ -532,33 +553,97 @@ bool MapEngine::changesize(int top, int bottom, int left, int right, QString *er
     const int copyw = std::min(_width, w);
     const int copyh = std::min(_height, h);
 
-    Grid data = initialdata(w + 1, h + 1);
-    for (int j = 0; j <= copyh; ++j)
-        for (int i = 0; i <= copyw; ++i)
-            data[(j + dy) * (w + 1) + i + dx] = edgeat(i + sx, j + sy);
-
-    // Walking the table rather than the grid finds the same notes, and drops
-    // those outside the copied range, including cells beyond the old grid.
-    QHash<QString, Note> notes;
-    for (auto it = _note.cbegin(); it != _note.cend(); ++it) {
-        const auto cell = keytocood(it.key());
-        if (!cell)
-            continue;
-        const qint64 i = qint64(cell->x()) - sx;
-        const qint64 j = qint64(cell->y()) - sy;
-        if (i < 0 || i > copyw || j < 0 || j > copyh)
-            continue;
-        notes.insert(coodtokey(static_cast<int>(i + dx), static_cast<int>(j + dy)), it.value());
-    }
+    // The notes part of the last text, when it was written under the present
+    // signs and offsets and the notes have not changed since.
+    const NoteSectionCache::Entry *part = NoteSectionCache::find(*this);
+    const bool partwritten = part && part->signx == _signx && part->signy == _signy &&
+                             part->offsetx == _offsetx && part->offsety == _offsety;
+    Grid data = resizedgrid(w, h, sx, sy, dx, dy, copyw, copyh);
+    const bool dropped = movenotes(sx, sy, dx, dy, copyw, copyh);
 
     _width = w;
     _height = h;
     _offsetx = static_cast<int>(newoffsetx);
     _offsety = static_cast<int>(newoffsety);
     _data = std::move(data);
-    _note = std::move(notes);
-    notesreplaced();
+    // The notes that stay keep their view coordinates, so the notes part of
+    // the last text still stands for them all when none was dropped.
+    if (!dropped && partwritten)
+        NoteSectionCache::restamp(*this);
     return true;
+}
+
+MapEngine::Grid MapEngine::resizedgrid(int w, int h, int sx, int sy, int dx, int dy, int copyw,
+                                       int copyh) const
+{
+    Grid data = initialdata(w + 1, h + 1);
+    if (_data.size() != qint64(_width + 1) * (_height + 1)) {
+        // A grid short of its size reads as no walls where it has no entry.
+        for (int j = 0; j <= copyh; ++j)
+            for (int i = 0; i <= copyw; ++i)
+                data[(j + dy) * (w + 1) + i + dx] = edgeat(i + sx, j + sy);
+        return data;
+    }
+    // Whole stretches of rows: the source and target columns lie within both grids.
+    const Edge *from = _data.constData();
+    Edge *to = data.data();
+    for (int j = 0; j <= copyh; ++j)
+        std::copy_n(from + index(sx, j + sy), copyw + 1, to + (j + dy) * (w + 1) + dx);
+    return data;
+}
+
+bool MapEngine::movenotes(int sx, int sy, int dx, int dy, int copyw, int copyh)
+{
+    const auto outside = [&](qint64 x, qint64 y) {
+        return x - sx < 0 || x - sx > copyw || y - sy < 0 || y - sy > copyh;
+    };
+    const NoteBounds &bounds = _notebounds;
+    const bool allinside =
+        bounds.known && (bounds.right < bounds.left || (!outside(bounds.left, bounds.top) &&
+                                                        !outside(bounds.right, bounds.bottom)));
+    if (sx == dx && sy == dy) {
+        // Rows or columns added or removed at the right or bottom: every
+        // note keeps its key, so the table changes only by what is dropped,
+        // and keeps its version when nothing is.
+        if (allinside)
+            return false;
+        QStringList gone;
+        NoteBounds kept;
+        for (auto it = _note.cbegin(); it != _note.cend(); ++it) {
+            const auto cell = keytocood(it.key());
+            if (!cell || outside(cell->x(), cell->y()))
+                gone.append(it.key());
+            else
+                kept.add(cell->x(), cell->y());
+        }
+        for (const QString &key : qAsConst(gone))
+            _note.remove(key);
+        _notebounds = kept;
+        if (!gone.isEmpty())
+            notesreplaced();
+        return !gone.isEmpty();
+    }
+    // Walking the table rather than the grid finds the same notes, and drops
+    // those outside the copied range, including cells beyond the old grid.
+    QHash<QString, Note> notes;
+    notes.reserve(_note.size());
+    NoteBounds kept;
+    bool dropped = false;
+    for (auto it = _note.cbegin(); it != _note.cend(); ++it) {
+        const auto cell = keytocood(it.key());
+        if (!cell || outside(cell->x(), cell->y())) {
+            dropped = true;
+            continue;
+        }
+        const int x = cell->x() - sx + dx;
+        const int y = cell->y() - sy + dy;
+        notes.insert(coodtokey(x, y), it.value());
+        kept.add(x, y);
+    }
+    _note = std::move(notes);
+    _notebounds = kept;
+    notesreplaced();
+    return dropped;
 }
 
 void MapEngine::assign(int width, int height, int signx, int signy, int offsetx, int offsety,
@@ -581,8 +666,10 @@ void MapEngine::assign(int width, int height, int signx, int signy, int offsetx,
     // notes part of the text, the log of notes set since.
     const bool same = notes.isSharedWith(_note);
     _note = std::move(notes);
-    if (!same)
+    if (!same) {
         notesreplaced();
+        _notebounds.known = false;
+    }
 }
 
 quint64 MapEngine::nextnoteversion()

@@ -180,6 +180,12 @@ private:
     // offsets and these notes; error says why not.
     static bool readable(qint64 width, qint64 height, int signx, int signy, qint64 offsetx,
                          qint64 offsety, const QHash<QString, Note> &notes, QString *error);
+    // The grid of a map resized to w x h cells: the old one's entries from
+    // (sx, sy), copyw + 1 by copyh + 1 of them, put at (dx, dy).
+    Grid resizedgrid(int w, int h, int sx, int sy, int dx, int dy, int copyw, int copyh) const;
+    // Moves the notes as resizedgrid moves the grid, dropping those outside
+    // the copied range; whether any was dropped.
+    bool movenotes(int sx, int sy, int dx, int dy, int copyw, int copyh);
     // Puts a wall on an edge that has none; any other code stays.
     void setwhere0(int x, int y, QChar direction);
 
@@ -205,6 +211,21 @@ private:
     static constexpr int MAX_NOTE_LOG = 4096;
     QVector<NoteChange> _notelog;
     quint64 _notelogfrom = _noteversion;
+
+    // World cells that hold every note's cell, maybe more, so that resizing
+    // can tell without a walk through the table that no note is dropped.
+    // Not known for a table handed in whole until a resize walks it.
+    struct NoteBounds
+    {
+        bool known = true;
+        // right < left: no note.
+        qint64 left = 0;
+        qint64 top = 0;
+        qint64 right = -1;
+        qint64 bottom = -1;
+        void add(qint64 x, qint64 y);
+    };
+    NoteBounds _notebounds;
 };
 
 // The current map, replaced at every New and reloaded in place by Open, Undo

@@ -128,10 +128,14 @@ inline void randomedit(QRandomGenerator &rng, MapEngine &map, const QStringList 
         else
             map.setsign(rng.bounded(2) ? 1 : -1, rng.bounded(2) ? 1 : -1);
         break;
-    case 6:
-        map.changesize(rng.bounded(2) ? rng.bounded(-1, 3) : 0, 0, 0,
-                       rng.bounded(2) ? rng.bounded(-1, 3) : 0);
+    case 6: {
+        const int rows = rng.bounded(2) ? rng.bounded(-1, 3) : 0;
+        const int columns = rng.bounded(2) ? rng.bounded(-1, 3) : 0;
+        const bool top = rng.bounded(2);
+        const bool left = rng.bounded(2);
+        map.changesize(top ? rows : 0, top ? 0 : rows, left ? columns : 0, left ? 0 : columns);
         break;
+    }
     case 7:
         if (!texts.isEmpty())
             map.loadfromstring(texts.at(rng.bounded(texts.size())));

@@ -59,6 +59,7 @@ private slots:
     void agreeswiththereader();
     void shrinkrightthengrow();
     void addedcellsareempty();
+    void notesfollowtherule();
 };
 
 void TestChangeSize::workedexamples_data()
@@ -385,6 +386,59 @@ void TestChangeSize::addedcellsareempty()
     }
     QCOMPARE(QPoint(map.viewx(0), map.viewx(1)), QPoint(-2, -1));
     QCOMPARE(QPoint(map.viewx(2), map.viewy(2)), QPoint(0, 0));
+}
+
+// Random resizes on every side, notes set inside and outside the grid, and
+// the map read back from its own text now and then: the notes are always
+// those the rule keeps, moved with their cells. Resizing may skip the walk
+// through the notes when it knows none can go, and must not skip one that does.
+void TestChangeSize::notesfollowtherule()
+{
+    QRandomGenerator rng(29);
+    MapEngine map(6, 5, 1, -1, 0, 4);
+    QMap<QPair<int, int>, QString> expected;
+    for (int step = 0; step < 3000; ++step) {
+        const int action = int(rng.bounded(6));
+        if (action == 0) {
+            const int x = int(rng.bounded(-2, map.width() + 3));
+            const int y = int(rng.bounded(-2, map.height() + 3));
+            const QString mark = QString::number(step);
+            map.setmark(x, y, mark);
+            expected[{x, y}] = mark;
+        } else if (action == 1) {
+            QVERIFY(map.loadfromstring(map.savestring()));
+        } else {
+            const int rows = int(rng.bounded(-2, 3));
+            const int columns = int(rng.bounded(-2, 3));
+            const bool top = rng.bounded(2);
+            const bool left = rng.bounded(2);
+            const int t = top ? rows : 0;
+            const int l = left ? columns : 0;
+            const int w = map.width() + columns;
+            const int h = map.height() + rows;
+            if (!map.changesize(t, top ? 0 : rows, l, left ? 0 : columns)) {
+                QVERIFY(w < 1 || h < 1);
+                continue;
+            }
+            // The cells kept are those from (sx, sy), as many as both sizes have
+            // edges, and they move by (l, t).
+            const int sx = std::max(-l, 0);
+            const int sy = std::max(-t, 0);
+            const int copyw = std::min(w, w - columns);
+            const int copyh = std::min(h, h - rows);
+            QMap<QPair<int, int>, QString> moved;
+            for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+                const int i = it.key().first - sx;
+                const int j = it.key().second - sy;
+                if (i >= 0 && i <= copyw && j >= 0 && j <= copyh)
+                    moved[{it.key().first + l, it.key().second + t}] = it.value();
+            }
+            expected = moved;
+        }
+        QCOMPARE(map.notes().size(), expected.size());
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            QCOMPARE(map.getmark(it.key().first, it.key().second), it.value());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestChangeSize)

@@ -18,6 +18,8 @@ private slots:
     void editsshow();
     void newmapatsameplace();
     void notetableversion();
+    void resizekeepsnotes_data();
+    void resizekeepsnotes();
 };
 
 namespace {
@@ -61,6 +63,16 @@ void TestSnapshotReuse::editsshow_data()
         {"clear background", [](MapEngine &m) { m.fillbackcolor(19, 19, 19, 19, QString()); }},
         {"grow left", [](MapEngine &m) { QVERIFY(m.changesize(0, 0, 2, 0)); }},
         {"shrink top", [](MapEngine &m) { QVERIFY(m.changesize(-1, 0, 0, 0)); }},
+        {"grow right", [](MapEngine &m) { QVERIFY(m.changesize(0, 0, 0, 3)); }},
+        {"grow bottom", [](MapEngine &m) { QVERIFY(m.changesize(0, 2, 0, 0)); }},
+        {"shrink right past a note", [](MapEngine &m) { QVERIFY(m.changesize(0, 0, 0, -1)); }},
+        {"shrink bottom past a note", [](MapEngine &m) { QVERIFY(m.changesize(0, -1, 0, 0)); }},
+        {"shrink left past a note", [](MapEngine &m) { QVERIFY(m.changesize(0, 0, -1, 0)); }},
+        {"grow top, then a note",
+         [](MapEngine &m) {
+             QVERIFY(m.changesize(1, 0, 0, 0));
+             m.setmark(0, 0, QStringLiteral("U"));
+         }},
         {"walls only", [](MapEngine &m) { m.growwall(1, 1, 3, 3, false, true); }},
         {"other document",
          [](MapEngine &m) {
@@ -135,6 +147,51 @@ void TestSnapshotReuse::notetableversion()
     QCOMPARE(map->savestring(), MapWriter::libyamlsavestring(*map));
     QVERIFY(map->loadfromstring(noted));
     QCOMPARE(map->savestring(), noted);
+}
+
+// Resizing moves every note with its cell. The table keeps its version while
+// no note is dropped and no key moves (rows or columns at the right or the
+// bottom); otherwise it gets a new one. The notes' view coordinates never
+// move, so the next text holds the same notes part unless one was dropped.
+void TestSnapshotReuse::resizekeepsnotes_data()
+{
+    QTest::addColumn<QList<int>>("sides"); // top, bottom, left, right
+    QTest::addColumn<bool>("sameversion");
+    QTest::addColumn<int>("notes");
+    QTest::newRow("column at the right") << QList<int>{0, 0, 0, 1} << true << 3;
+    QTest::newRow("rows at the bottom") << QList<int>{0, 5, 0, 0} << true << 3;
+    QTest::newRow("column at the left") << QList<int>{0, 0, 1, 0} << false << 3;
+    QTest::newRow("row at the top") << QList<int>{1, 0, 0, 0} << false << 3;
+    // A note on the column just past the last cell stays with the edges there.
+    QTest::newRow("last column kept") << QList<int>{0, 0, 0, -1} << true << 3;
+    QTest::newRow("last columns dropped") << QList<int>{0, 0, 0, -2} << false << 2;
+    QTest::newRow("first column dropped") << QList<int>{0, 0, -1, 0} << false << 2;
+}
+
+void TestSnapshotReuse::resizekeepsnotes()
+{
+    QFETCH(QList<int>, sides);
+    QFETCH(bool, sameversion);
+    QFETCH(int, notes);
+    // Notes inside the grid only: one outside it goes at any resize.
+    auto map = std::make_unique<MapEngine>(20, 20, 1, -1, 0, 19);
+    map->setmark(0, 0, QStringLiteral("S"));
+    map->setdetail(3, 4, QStringLiteral("two\nlines"));
+    map->setbackcolor(19, 19, QStringLiteral("#ffcc00"));
+    const QString before = map->savestring();
+    const auto part = [](const QString &text) {
+        return text.mid(text.indexOf(QStringLiteral("\nnote:")),
+                        text.indexOf(QStringLiteral("\noffset:")) -
+                            text.indexOf(QStringLiteral("\nnote:")));
+    };
+    const quint64 version = map->noteversion();
+    QVERIFY(map->changesize(sides[0], sides[1], sides[2], sides[3]));
+    QCOMPARE(map->noteversion() == version, sameversion);
+    QCOMPARE(map->notes().size(), notes);
+    const QString after = map->savestring();
+    QCOMPARE(after, MapWriter::libyamlsavestring(*map));
+    QCOMPARE(part(after) == part(before), notes == 3);
+    QCOMPARE(map->getmark(sides[2], sides[0]), sides[2] < 0 ? QString() : QStringLiteral("S"));
 }
 
 QTEST_GUILESS_MAIN(TestSnapshotReuse)
