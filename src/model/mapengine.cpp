@@ -292,6 +292,9 @@ QString MapEngine::escape(const QString &s)
 
 QString MapEngine::unescape(const QString &s)
 {
+    // Most texts hold no escape: they are shared, not copied.
+    if (!s.contains(QLatin1Char('\\')))
+        return s;
     QString out;
     out.reserve(s.size());
     for (int i = 0; i < s.size(); ++i) {

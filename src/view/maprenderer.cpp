@@ -254,37 +254,66 @@ bool before(const CellNote &a, const CellNote &b)
     return a.y != b.y ? a.y < b.y : a.x < b.x;
 }
 
+CellNote cellnote(int x, int y, const Note &note)
+{
+    return {y,
+            x,
+            MapEngine::unescape(note.mark),
+            getcolorfromstring(note.forecolor),
+            note.backcolor.isEmpty() ? QColor() : getcolorfromstring(note.backcolor),
+            !note.backcolor.isEmpty(),
+            !note.detail.isEmpty()};
+}
+
+struct NoteIndex
+{
+    QVector<CellNote> notes;
+    quint64 version = 0;
+    bool made = false;
+};
+
+NoteIndex &lastnoteindex()
+{
+    static NoteIndex index;
+    return index;
+}
+
+bool noteindexcurrent(const MapEngine &map)
+{
+    const NoteIndex &index = lastnoteindex();
+    return index.made && index.version == map.noteversion();
+}
+
 // Made again whenever the map's note table changes (its version is new
 // then); the notes of one map are read on every repaint.
 const QVector<CellNote> &noteindex(const MapEngine &map)
 {
-    static QVector<CellNote> notes;
-    static quint64 version = 0;
-    static bool made = false;
-    if (made && version == map.noteversion())
-        return notes;
+    NoteIndex &index = lastnoteindex();
+    if (noteindexcurrent(map))
+        return index.notes;
+    QVector<CellNote> &notes = index.notes;
     notes.clear();
+    notes.reserve(map.notes().size());
     for (auto it = map.notes().cbegin(); it != map.notes().cend(); ++it) {
         const auto cell = MapEngine::keytocood(it.key());
-        const Note &note = it.value();
-        if (!cell || !note.written())
-            continue;
-        notes.append({cell->y(), cell->x(), MapEngine::unescape(note.mark),
-                      getcolorfromstring(note.forecolor),
-                      note.backcolor.isEmpty() ? QColor() : getcolorfromstring(note.backcolor),
-                      !note.backcolor.isEmpty(), !note.detail.isEmpty()});
+        if (cell && it.value().written())
+            notes.append(cellnote(cell->x(), cell->y(), it.value()));
     }
     std::sort(notes.begin(), notes.end(), before);
-    version = map.noteversion();
-    made = true;
+    index.version = map.noteversion();
+    index.made = true;
     return notes;
 }
 
-// Calls f for every note of the index in the rows ys and the columns xs.
-template <typename F> void eachnote(const QVector<CellNote> &notes, Span xs, Span ys, F f)
+// Up to this many cells, the notes are looked up cell by cell: a repaint at
+// a usual zoom then does not make the index of every note after each note
+// edit (tens of milliseconds with 50,000 notes), nor when the map opens.
+constexpr qint64 maxlookups = 16384;
+
+// Calls f for every note of the index in the rows ys and the columns xs,
+// row by row, each row from left to right.
+template <typename F> void eachindexednote(const QVector<CellNote> &notes, Span xs, Span ys, F f)
 {
-    if (isempty(xs) || isempty(ys))
-        return;
     for (int y = ys.first; y <= ys.last; ++y) {
         CellNote key{y, xs.first, {}, {}, {}, false, false};
         auto it = std::lower_bound(notes.begin(), notes.end(), key, before);
@@ -297,6 +326,28 @@ template <typename F> void eachnote(const QVector<CellNote> &notes, Span xs, Spa
         }
         for (; it != notes.end() && it->y == y && it->x <= xs.last; ++it)
             f(*it);
+    }
+}
+
+// Calls f for every note in the rows ys and the columns xs, in the same order.
+template <typename F> void eachnote(const MapEngine &map, Span xs, Span ys, F f)
+{
+    if (isempty(xs) || isempty(ys))
+        return;
+    const qint64 cells = qint64(xs.last - xs.first + 1) * (ys.last - ys.first + 1);
+    if (cells > maxlookups || noteindexcurrent(map)) {
+        eachindexednote(noteindex(map), xs, ys, f);
+        return;
+    }
+    const QHash<QString, Note> &notes = map.notes();
+    if (notes.isEmpty())
+        return;
+    for (int y = ys.first; y <= ys.last; ++y) {
+        for (int x = xs.first; x <= xs.last; ++x) {
+            const auto it = notes.constFind(MapEngine::coodtokey(x, y));
+            if (it != notes.cend() && it.value().written())
+                f(cellnote(x, y, it.value()));
+        }
     }
 }
 
@@ -508,7 +559,7 @@ void MapRenderer::paintbackgrounds(QPainter &painter, const QRect &area) const
     // Vector output keeps its exact map pixels in a scaled painter; images
     // are painted in whole painter pixels.
     const bool transformed = _tiles == Tiles::Paths;
-    eachnote(noteindex(_map), xs, ys, [&](const CellNote &note) {
+    eachnote(_map, xs, ys, [&](const CellNote &note) {
         if (!note.hasback)
             return;
         const QRect cell(ox + note.x * px, oy + note.y * py, px, py);
@@ -569,7 +620,7 @@ void MapRenderer::paintmarks(QPainter &painter, const QRect &area) const
     // The room a mark has: its box is the cell less two pixels on the left
     // and top, and it keeps a pixel clear on either side.
     const double room = px - 4;
-    eachnote(noteindex(_map), xs, ys, [&](const CellNote &note) {
+    eachnote(_map, xs, ys, [&](const CellNote &note) {
         const QRect cell(ox + note.x * px, oy + note.y * py, px, py);
         if (note.mark.isEmpty()) {
             if (note.hasdetail)
@@ -757,7 +808,7 @@ void MapRenderer::paintsimplified(QPainter &painter, const QRect &target, const 
     if (cell >= 4) {
         const int dot = std::max(2, int(cell / 4));
         const Span cxs = clamp(xs, 0, m), cys = clamp(ys, 0, n);
-        eachnote(noteindex(_map), cxs, cys, [&](const CellNote &note) {
+        eachnote(_map, cxs, cys, [&](const CellNote &note) {
             if (note.mark.isEmpty() && !note.hasdetail)
                 return;
             const int cx = (colx(note.x) + colx(note.x + 1)) / 2;

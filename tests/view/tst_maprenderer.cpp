@@ -95,6 +95,8 @@ private slots:
     void notesign_data();
     void notesign();
     void simplified();
+    void notelookups_data();
+    void notelookups();
 
 private:
     std::unique_ptr<MapEngine> _map;
@@ -356,6 +358,54 @@ void TestMapRenderer::simplified()
     const QRect marked = painted(renderer, 8, 8);
     QVERIFY(count(image, marked, isred) > 0);
     QCOMPARE(count(image, image.rect(), isred), count(image, marked, isred));
+}
+
+void TestMapRenderer::notelookups_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::newRow("50 %") << 0.5;
+    QTest::newRow("line drawing") << 0.25;
+}
+
+// A small area looks its notes up cell by cell; a large one goes through the
+// index of all notes. Painted in small parts before the index is made, and
+// then whole through it, the map must look the same.
+void TestMapRenderer::notelookups()
+{
+    QFETCH(double, scale);
+    // More cells than a repaint looks up one by one.
+    MapEngine map(130, 130, 1, -1, 0, 129);
+    QRandomGenerator rng(5);
+    for (int i = 0; i < 900; ++i) {
+        const int x = int(rng.bounded(-1, 132));
+        const int y = int(rng.bounded(-1, 132));
+        switch (rng.bounded(4)) {
+        case 0:
+            map.setmark(x, y, i % 2 ? QStringLiteral("宝") : QStringLiteral("a\\b"));
+            break;
+        case 1:
+            map.setdetail(x, y, QStringLiteral("line\nline"));
+            break;
+        case 2:
+            map.setbackcolor(x, y, QStringLiteral("#40a0ff"));
+            break;
+        default:
+            map.setforecolor(x, y, QStringLiteral("#ff0000"));
+            break;
+        }
+        map.setdata(x, y, 'h', i % 10);
+    }
+    MapRenderer renderer(map, *mapimages());
+    renderer.setscale(scale);
+    QImage parts(renderer.size(), QImage::Format_RGB32);
+    parts.fill(outside);
+    {
+        QPainter painter(&parts);
+        for (int x = 0; x < parts.width(); x += 300)
+            for (int y = 0; y < parts.height(); y += 200)
+                renderer.paint(painter, QRect(x, y, 300, 200).intersected(parts.rect()));
+    }
+    QCOMPARE(render(renderer), parts);
 }
 
 QTEST_MAIN(TestMapRenderer)
