@@ -71,11 +71,13 @@ void AutoSave::writenow()
     info.mapfile = currentmap()->filename;
     info.stamp = currentmap()->filestamp;
     info.written = QDateTime::currentDateTime();
-    const QVector<QByteArray> text = undomanager()->currentpieces();
+    QVector<QByteArray> owners;
+    const QVector<QByteArray> text = undomanager()->currentpieces(&owners);
     const QString target = path();
     _writing = true;
     _writtenversion = _version;
-    _pool->start([this, info, text, target] {
+    // owners keeps the text the pieces lie in while they are written.
+    _pool->start([this, info, text, owners, target] {
         QString error;
         bool ok = QDir().mkpath(QFileInfo(target).path());
         if (!ok)

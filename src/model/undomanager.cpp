@@ -352,12 +352,23 @@ void UndoManager::commit()
     _commited = true;
 }
 
-QVector<QByteArray> UndoManager::currentpieces() const
+QVector<QByteArray> UndoManager::currentpieces(QVector<QByteArray> *owners) const
 {
     QVector<QByteArray> pieces;
     pieces.reserve(_current.size());
-    for (const PiecePtr &piece : _current)
-        pieces.append(piece->plain);
+    for (const PiecePtr &piece : _current) {
+        if (piece->source.isNull()) {
+            pieces.append(piece->plain);
+        } else if (owners) {
+            pieces.append(piece->plain);
+            if (!std::any_of(owners->cbegin(), owners->cend(), [&](const QByteArray &owner) {
+                    return owner.constData() == piece->source.constData();
+                }))
+                owners->append(piece->source);
+        } else {
+            pieces.append(QByteArray(piece->plain.constData(), piece->plain.size()));
+        }
+    }
     return pieces;
 }
 
@@ -370,6 +381,7 @@ void UndoManager::uncommit()
 qint64 UndoManager::bytesheld() const
 {
     QSet<const Piece *> counted;
+    QSet<const char *> sources;
     qint64 total = 0;
     for (const Snapshot &snapshot : _undo) {
         total += qint64(sizeof(Snapshot)) + snapshot.pieces.capacity() * qint64(sizeof(PiecePtr));
@@ -377,7 +389,12 @@ qint64 UndoManager::bytesheld() const
             if (counted.contains(piece.data()))
                 continue;
             counted.insert(piece.data());
+            // A view's plain has no capacity of its own: its text counts once.
             total += piece->plain.capacity() + piece->packed.capacity() + qint64(sizeof(Piece));
+            if (!piece->source.isNull() && !sources.contains(piece->source.constData())) {
+                sources.insert(piece->source.constData());
+                total += piece->source.capacity();
+            }
         }
     }
     // A hash entry and a list entry per piece of the current snapshot.
@@ -485,6 +502,10 @@ UndoManager::Snapshot UndoManager::splitutf8(const QByteArray &utf8)
     const auto *data = reinterpret_cast<const unsigned char *>(utf8.constData());
     const int size = utf8.size();
     snapshot.pieces.reserve(_current.size() + 16);
+    // The pieces are views of the text itself, which they keep, rather than
+    // ten megabytes copied into fresh memory when a large map opens. Not for
+    // a text that is itself a view of bytes it does not keep.
+    const bool owned = utf8.capacity() >= size;
     int start = 0;
     int startunit = 0;
     while (start < size) {
@@ -513,7 +534,12 @@ UndoManager::Snapshot UndoManager::splitutf8(const QByteArray &utf8)
         PiecePtr piece = findpiece(text, bytes, hash);
         if (!piece) {
             piece = PiecePtr(new Piece);
-            piece->plain = QByteArray(text, bytes);
+            if (owned) {
+                piece->source = utf8;
+                piece->plain = QByteArray::fromRawData(text, bytes);
+            } else {
+                piece->plain = QByteArray(text, bytes);
+            }
             piece->bytes = bytes;
             piece->length = length;
             piece->hash = hash;
@@ -558,8 +584,10 @@ void UndoManager::pack(Piece &piece)
             piece.packed = packed;
         }
     }
-    if (!piece.packed.isEmpty())
+    if (!piece.packed.isEmpty()) {
         piece.plain = QByteArray();
+        piece.source = QByteArray();
+    }
 }
 
 void UndoManager::unpack(Piece &piece)

@@ -53,9 +53,12 @@ public:
     void uncommit();
     // The current snapshot as its pieces of UTF-8, in order: joined, they are
     // its text. They share their data, so taking them costs a count per
-    // piece and no copy; they stay valid whatever the history does next.
+    // piece and no copy. Some pieces may lie in a text the history was
+    // started from (a file's bytes): owners then gets those texts, and the
+    // pieces stay valid as long as the caller keeps owners, whatever the
+    // history does next; without owners, such pieces are copied.
     // While changed is being emitted by undo or redo they are still the old ones.
-    QVector<QByteArray> currentpieces() const;
+    QVector<QByteArray> currentpieces(QVector<QByteArray> *owners = nullptr) const;
 
     bool canundo() const { return _index > 1; }
     bool canredo() const { return _undocount > 0; }
@@ -71,6 +74,7 @@ private:
     struct Piece : QSharedData
     {
         QByteArray plain;  // the UTF-8 text, while the piece is in the current snapshot
+        QByteArray source; // the text plain lies in, when plain is only a view of it
         QByteArray packed; // zstd frame of the same bytes, once the piece has left it
         int bytes = 0;     // length of the UTF-8 text
         int length = 0;    // in UTF-16 code units

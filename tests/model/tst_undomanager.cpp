@@ -367,15 +367,32 @@ void TestUndoManager::utf8init()
     for (const QString &text : qAsConst(texts)) {
         UndoManager fromtext;
         fromtext.init(text);
-        UndoManager fromutf8;
-        fromutf8.initutf8(text.toUtf8());
-        QVERIFY(fromutf8.commited());
-        QCOMPARE(fromutf8.currentpieces(), fromtext.currentpieces());
+        // The history alone holds the bytes it is given.
+        auto fromutf8 = std::make_unique<UndoManager>();
+        fromutf8->initutf8(text.toUtf8());
+        QVERIFY(fromutf8->commited());
+        QCOMPARE(fromutf8->currentpieces(), fromtext.currentpieces());
+        // The pieces are views of those bytes, which the owners keep.
+        QVector<QByteArray> owners;
+        const QVector<QByteArray> views = fromutf8->currentpieces(&owners);
+        QCOMPARE(views, fromtext.currentpieces());
+        QCOMPARE(owners.size(), text.isEmpty() ? 0 : 1);
+        for (const QByteArray &view : views) {
+            QVERIFY(view.constData() >= owners.first().constData());
+            QVERIFY(view.constData() + view.size() <=
+                    owners.first().constData() + owners.first().size());
+        }
+        const qint64 given = owners.isEmpty() ? 0 : owners.first().capacity();
         const QString next = text + QStringLiteral("more\n");
-        fromutf8.save(next);
+        fromutf8->save(next);
         fromtext.save(next);
-        QCOMPARE(fromutf8.bytesheld(), fromtext.bytesheld());
-        QCOMPARE(fromutf8.undo(), text);
+        // Held whole, and counted once, while a piece lies in them.
+        QVERIFY(fromutf8->bytesheld() >= fromtext.bytesheld());
+        QVERIFY(fromutf8->bytesheld() <= fromtext.bytesheld() + given);
+        QCOMPARE(fromutf8->undo(), text);
+        // Pieces taken with their owners outlive the history.
+        fromutf8.reset();
+        QCOMPARE(views.toList().join(), text.toUtf8());
     }
 }
 

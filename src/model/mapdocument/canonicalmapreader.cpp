@@ -54,8 +54,9 @@ private:
     };
 
     bool tail();
-    // The field as read, shared with the current note's when they are equal.
-    QString shared(const QString *current) const;
+    // The field as read, shared with the current note's when they are equal,
+    // or with an equal short text read before.
+    QString shared(const QString *current);
 
     bool literal(const char *text);
     bool row();
@@ -92,6 +93,8 @@ private:
     const QHash<QString, Note> &_current;
     FastYamlWriter _check;
     QString _value;
+    // Short field texts read so far (colours, marks), each held once.
+    QSet<QString> _repeated;
 
     MapEngine::Grid _data;
     int _rows = 0;
@@ -203,6 +206,10 @@ bool Parser::notes()
         return true;
     if (!literal("note:\n"))
         return false;
+    // Every note takes more characters than this (a key and four fields), so
+    // the list is made big enough at once; what it does not use is never touched.
+    constexpr int shortestnote = 64;
+    _notes.reserve((_end - _pos) / shortestnote + 1);
     while (_pos < _n && _s[_pos] == QLatin1Char(' ')) {
         if (!note())
             return false;
@@ -395,11 +402,24 @@ bool Parser::note()
     return true;
 }
 
-QString Parser::shared(const QString *current) const
+// A large map has tens of thousands of notes but few colours and marks:
+// holding each such text once spares as many allocations, each of them fresh
+// memory touched for the first time.
+QString Parser::shared(const QString *current)
 {
+    constexpr int shortfield = 8;
+    constexpr int maxrepeated = 1024;
     if (current && *current == _value)
         return *current;
-    return QString(_value.constData(), _value.size());
+    if (_value.size() > shortfield)
+        return QString(_value.constData(), _value.size());
+    const auto seen = _repeated.constFind(_value);
+    if (seen != _repeated.cend())
+        return *seen;
+    const QString text(_value.constData(), _value.size());
+    if (_repeated.size() < maxrepeated)
+        _repeated.insert(text);
+    return text;
 }
 
 bool Parser::key(qint64 *x, qint64 *y)
