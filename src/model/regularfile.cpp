@@ -1,6 +1,7 @@
 #include "regularfile.h"
 
 #include "filename.h"
+#include "largebuffer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -85,6 +86,7 @@ bool RegularFile::read(const QString &path, qint64 maxbytes, QByteArray *content
     // The file may grow while it is read: the bound holds all the same.
     QByteArray bytes;
     bytes.resize(int(info.st_size));
+    advisefilling(bytes.data(), bytes.size());
     qint64 filled = 0;
     for (;;) {
         if (filled == bytes.size()) {

@@ -5,6 +5,7 @@
 #include "mapwriter.h"
 #include "randommaps.h"
 #include "undomanager.h"
+#include "validutf8.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +32,7 @@ private slots:
     void refusesbadfile_data();
     void refusesbadfile();
     void bytechecks();
+    void decodesvalidutf8();
     void writertext_data();
     void writertext();
     void refusesmissingfile();
@@ -228,6 +230,33 @@ void TestMapFile::bytechecks()
         }
     }
     QVERIFY(refused > 1000);
+}
+
+// Valid UTF-8 of every length of character, in runs that start and end
+// anywhere around the blocks of sixteen, and one text of megabytes: the
+// text is Qt's own decoding of it.
+void TestMapFile::decodesvalidutf8()
+{
+    const QList<QByteArray> fragments = {
+        "a",    "\n",           "\xc3\xa9",        "\xe5\xae\x9d", "\xf0\x9f\x98\x80",
+        "\x7f", "\xef\xbf\xbf", "\xf4\x8f\xbf\xbf"};
+    QRandomGenerator rng(67);
+    QList<QByteArray> texts = {QByteArray(), QByteArray(17, 'x') + "\xf0\x9f\x98\x80"};
+    for (int i = 0; i < 3000; ++i) {
+        QByteArray bytes;
+        const int parts = rng.bounded(30);
+        for (int k = 0; k < parts; ++k) {
+            const int pick = rng.bounded(2) == 0 ? rng.bounded(fragments.size()) : 0;
+            bytes += fragments.at(pick).repeated(1 + rng.bounded(pick == 0 ? 40 : 3));
+        }
+        texts << bytes;
+    }
+    texts << QByteArray("map: \xe5\xae\x9d\n").repeated(500000);
+    for (const QByteArray &bytes : qAsConst(texts)) {
+        const QString text = decodevalidutf8(bytes.constData(), bytes.size());
+        if (text != QString::fromUtf8(bytes))
+            QFAIL(bytes.toPercentEncoding().left(300).constData());
+    }
 }
 
 // A file in the writer's own form is the history's first text as it lies:

@@ -2,6 +2,7 @@
 
 #include "canonicalmapreader.h"
 #include "mapengine.h"
+#include "validutf8.h"
 #include "wallletters.h"
 #include "yamlnode.h"
 #include "yamlreader.h"
@@ -490,7 +491,7 @@ bool loadfromfile(const QByteArray &bytes, MapEngine &map, QString *error, QByte
     if (check.cr)
         text = unixlineends(text);
     // The text goes to the direct reader to keep what it needs of it.
-    QString decoded = QString::fromUtf8(text);
+    QString decoded = decodevalidutf8(text.constData(), text.size());
     if (CanonicalMapReader::read(std::move(decoded), map)) {
         // Bytes the writer would write to the letter are the text itself.
         if (writertext && !bom && !check.cr)
