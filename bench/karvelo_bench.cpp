@@ -454,30 +454,29 @@ void eachsizeandzoom(benchmark::internal::Benchmark *b)
 
 // --- Resizing
 
-void BM_changesize(benchmark::State &state)
+// A column added at one side and taken away again; only the adding is timed.
+void addcolumn(benchmark::State &state, int left, int right)
 {
     const int size = int(state.range(0));
     auto map = copymap(size);
     for (auto _ : state) {
-        map->changesize(0, 0, 0, 1);
+        map->changesize(0, 0, left, right);
         state.PauseTiming();
-        map->changesize(0, 0, 0, -1);
+        map->changesize(0, 0, -left, -right);
         state.ResumeTiming();
     }
+}
+
+void BM_changesize(benchmark::State &state)
+{
+    addcolumn(state, 0, 1);
 }
 
 // The notes keep their view coordinates but move to new world cells: the
 // note table is made anew.
 void BM_changesize_left(benchmark::State &state)
 {
-    const int size = int(state.range(0));
-    auto map = copymap(size);
-    for (auto _ : state) {
-        map->changesize(0, 0, 1, 0);
-        state.PauseTiming();
-        map->changesize(0, 0, -1, 0);
-        state.ResumeTiming();
-    }
+    addcolumn(state, 1, 0);
 }
 
 // --- Memory of a full history: 128 snapshots after 128 edits, and the notes
