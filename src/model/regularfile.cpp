@@ -84,8 +84,10 @@ bool RegularFile::read(const QString &path, qint64 maxbytes, QByteArray *content
         ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK);
 
     // The file may grow while it is read: the bound holds all the same.
+    // A byte more than the file holds, so that the read that finds its end
+    // needs no larger buffer: growing one of megabytes copies it.
     QByteArray bytes;
-    bytes.resize(int(info.st_size));
+    bytes.resize(int(std::min<qint64>(maxbytes, info.st_size) + 1));
     advisefilling(bytes.data(), bytes.size());
     qint64 filled = 0;
     for (;;) {
