@@ -144,8 +144,9 @@ Note MapEngine::getnote(int x, int y) const
 
 void MapEngine::setnote(int x, int y, const Note &note)
 {
-    const QString key = coodtokey(x, y);
-    _note.insert(key, note);
+    // The log holds the table's own key, not this one: a copy kept per
+    // change would sit between the notes' texts and spread them in memory.
+    const auto it = _note.insert(coodtokey(x, y), note);
     _notebounds.add(x, y);
     _noteversion = nextnoteversion();
     if (_notelog.size() >= MAX_NOTE_LOG) {
@@ -154,7 +155,7 @@ void MapEngine::setnote(int x, int y, const Note &note)
         _notelogfrom = _noteversion;
         return;
     }
-    _notelog.append({_noteversion, key});
+    _notelog.append({_noteversion, it.key()});
 }
 
 std::optional<QStringList> MapEngine::notessetsince(quint64 version) const
