@@ -262,13 +262,30 @@ void MapEngine::setbackcolor(int x, int y, const QString &color)
 
 // Written into one buffer: the canvas looks up the notes of every cell it
 // paints, and temporaries here cost more than the lookup itself.
-QString MapEngine::coodtokey(int x, int y)
+namespace {
+
+// The cell key of (x, y) into text, which has room for 32 characters; its length.
+int keytext(int x, int y, QChar *text)
 {
-    QChar text[32];
     int n = CellKeyText::formatcoordinate(x, text);
     text[n++] = QLatin1Char('_');
     n += CellKeyText::formatcoordinate(y, text + n);
-    return QString(text, n);
+    return n;
+}
+
+} // namespace
+
+QString MapEngine::coodtokey(int x, int y)
+{
+    QChar text[32];
+    return QString(text, keytext(x, y, text));
+}
+
+const Note *MapEngine::findnote(int x, int y) const
+{
+    QChar text[32];
+    const auto it = _note.constFind(QString::fromRawData(text, keytext(x, y, text)));
+    return it == _note.cend() ? nullptr : &it.value();
 }
 
 std::optional<QPoint> MapEngine::keytocood(const QString &key)

@@ -81,6 +81,9 @@ public:
 
     // --- Notes, by world cell; any integer cell is accepted.
     Note getnote(int x, int y) const;
+    // The note stored for the cell, or null; made to be called for every
+    // cell of a repaint: it allocates nothing.
+    const Note *findnote(int x, int y) const;
     void setnote(int x, int y, const Note &note);
     QString getmark(int x, int y) const;
     QString getdetail(int x, int y) const;

@@ -329,24 +329,24 @@ template <typename F> void eachindexednote(const QVector<CellNote> &notes, Span 
     }
 }
 
-// Calls f for every note in the rows ys and the columns xs, in the same order.
-template <typename F> void eachnote(const MapEngine &map, Span xs, Span ys, F f)
+// Calls f for every note in the rows ys and the columns xs, in the same
+// order; through the index when indexed.
+template <typename F> void eachnote(const MapEngine &map, bool indexed, Span xs, Span ys, F f)
 {
     if (isempty(xs) || isempty(ys))
         return;
     const qint64 cells = qint64(xs.last - xs.first + 1) * (ys.last - ys.first + 1);
-    if (cells > maxlookups || noteindexcurrent(map)) {
+    if (indexed || cells > maxlookups || noteindexcurrent(map)) {
         eachindexednote(noteindex(map), xs, ys, f);
         return;
     }
-    const QHash<QString, Note> &notes = map.notes();
-    if (notes.isEmpty())
+    if (map.notes().isEmpty())
         return;
     for (int y = ys.first; y <= ys.last; ++y) {
         for (int x = xs.first; x <= xs.last; ++x) {
-            const auto it = notes.constFind(MapEngine::coodtokey(x, y));
-            if (it != notes.cend() && it.value().written())
-                f(cellnote(x, y, it.value()));
+            const Note *note = map.findnote(x, y);
+            if (note && note->written())
+                f(cellnote(x, y, *note));
         }
     }
 }
@@ -559,7 +559,7 @@ void MapRenderer::paintbackgrounds(QPainter &painter, const QRect &area) const
     // Vector output keeps its exact map pixels in a scaled painter; images
     // are painted in whole painter pixels.
     const bool transformed = _tiles == Tiles::Paths;
-    eachnote(_map, xs, ys, [&](const CellNote &note) {
+    eachnote(_map, _indexednotes, xs, ys, [&](const CellNote &note) {
         if (!note.hasback)
             return;
         const QRect cell(ox + note.x * px, oy + note.y * py, px, py);
@@ -620,7 +620,7 @@ void MapRenderer::paintmarks(QPainter &painter, const QRect &area) const
     // The room a mark has: its box is the cell less two pixels on the left
     // and top, and it keeps a pixel clear on either side.
     const double room = px - 4;
-    eachnote(_map, xs, ys, [&](const CellNote &note) {
+    eachnote(_map, _indexednotes, xs, ys, [&](const CellNote &note) {
         const QRect cell(ox + note.x * px, oy + note.y * py, px, py);
         if (note.mark.isEmpty()) {
             if (note.hasdetail)
@@ -808,7 +808,7 @@ void MapRenderer::paintsimplified(QPainter &painter, const QRect &target, const 
     if (cell >= 4) {
         const int dot = std::max(2, int(cell / 4));
         const Span cxs = clamp(xs, 0, m), cys = clamp(ys, 0, n);
-        eachnote(_map, cxs, cys, [&](const CellNote &note) {
+        eachnote(_map, _indexednotes, cxs, cys, [&](const CellNote &note) {
             if (note.mark.isEmpty() && !note.hasdetail)
                 return;
             const int cx = (colx(note.x) + colx(note.x + 1)) / 2;

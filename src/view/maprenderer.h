@@ -37,6 +37,11 @@ public:
     double scale() const { return _scale; }
     void settiles(Tiles tiles) { _tiles = tiles; }
     Tiles tiles() const { return _tiles; }
+    // Reads the notes through the index of all notes whatever the area
+    // painted: for output painted in many parts (an export, a print), for
+    // which making the index costs less than looking every cell up. The
+    // canvas looks the cells of a small area up one by one instead.
+    void setindexednotes(bool indexed) { _indexednotes = indexed; }
 
     // Geometry in map pixels (scale 1), from the tile set's metrics; the
     // pitch is at least 1.
@@ -100,4 +105,5 @@ private:
     const MapImages &_images;
     double _scale = 1.0;
     Tiles _tiles = Tiles::Images;
+    bool _indexednotes = false;
 };

@@ -27,6 +27,8 @@ MapSheet::MapSheet(const MapEngine &map, const MapImages &images, const ExportOp
     : _map(map), _images(images), _options(options), _renderer(map, images), _font(font)
 {
     _renderer.settiles(tiles);
+    // Painted in bands or pages: the index pays for itself.
+    _renderer.setindexednotes(true);
     // Sized in pixels, as the canvas shows it: a size in points would grow
     // again with the resolution of a printer whose painter is already scaled.
     // The image keeps the canvas's own font, to be the canvas pixel for pixel.
