@@ -1,5 +1,7 @@
 #include "undomanager.h"
 
+#include "validutf8.h"
+
 #include <QSet>
 
 #include <zstd.h>
@@ -153,7 +155,7 @@ bool cutafterutf8(const unsigned char *p, int end)
 
 // UTF-8 of n UTF-16 code units into out (room for 3 n bytes); a surrogate
 // without its partner is written as the three bytes of its code unit, so
-// that decode() gives back any text exactly. Returns the bytes written.
+// that decodeutf8() gives back any text exactly. Returns the bytes written.
 int encode(const QChar *text, int n, char *out)
 {
     const auto *s = reinterpret_cast<const char16_t *>(text);
@@ -204,63 +206,6 @@ int encode(const QChar *text, int n, char *out)
         }
     }
     return int(o - reinterpret_cast<unsigned char *>(out));
-}
-
-// The inverse of encode(), for bytes encode() made; returns the code units
-// written.
-int decode(const char *bytes, int size, QChar *out)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes);
-    const unsigned char *end = p + size;
-    auto *o = reinterpret_cast<char16_t *>(out);
-    const char16_t *begin = o;
-    while (p < end) {
-#ifdef __SSE2__
-        if (end - p >= 16) {
-            const __m128i bytes16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-            if (_mm_movemask_epi8(bytes16) == 0) {
-                const __m128i zero = _mm_setzero_si128();
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(bytes16, zero));
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8),
-                                 _mm_unpackhi_epi8(bytes16, zero));
-                o += 16;
-                p += 16;
-                continue;
-            }
-        }
-#endif
-        if (end - p >= 8) {
-            quint64 word;
-            std::memcpy(&word, p, 8);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                for (int k = 0; k < 8; ++k)
-                    o[k] = p[k];
-                o += 8;
-                p += 8;
-                continue;
-            }
-        }
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            *o++ = c;
-            p += 1;
-        } else if (c < 0xe0 && end - p >= 2) {
-            *o++ = char16_t(((c & 0x1f) << 6) | (p[1] & 0x3f));
-            p += 2;
-        } else if (c < 0xf0 && end - p >= 3) {
-            *o++ = char16_t(((c & 0x0f) << 12) | ((p[1] & 0x3f) << 6) | (p[2] & 0x3f));
-            p += 3;
-        } else if (end - p >= 4) {
-            const uint code = (uint(c & 0x07) << 18) | (uint(p[1] & 0x3f) << 12) |
-                              (uint(p[2] & 0x3f) << 6) | uint(p[3] & 0x3f);
-            *o++ = QChar::highSurrogate(code);
-            *o++ = QChar::lowSurrogate(code);
-            p += 4;
-        } else {
-            break; // cut short: not made by encode()
-        }
-    }
-    return int(o - begin);
 }
 
 } // namespace
@@ -415,7 +360,7 @@ QString UndoManager::text(const Snapshot &snapshot) const
     QChar *out = text.data();
     for (const PiecePtr &piece : snapshot.pieces) {
         // Every piece of the current snapshot is plain.
-        const int n = decode(piece->plain.constData(), piece->plain.size(), out);
+        const int n = decodeutf8(piece->plain.constData(), piece->plain.size(), out);
         Q_ASSERT(n == piece->length);
         // Memory was corrupted if a piece does not fill its place; blanks
         // are the least harm.
