@@ -4,6 +4,7 @@
 // write takes on its worker. Prints the figures; never a test.
 #include "autosave.h"
 #include "benchmaps.h"
+#include "largepageheap.h"
 #include "mapengine.h"
 #include "undomanager.h"
 
@@ -15,6 +16,7 @@
 
 int main(int argc, char *argv[])
 {
+    setuplargepageheap();
     // The copy goes to a scratch folder, never the user's.
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));

@@ -5,6 +5,7 @@
 // copy of the document's bytes). Widgets paint on the offscreen platform.
 
 #include "benchmaps.h"
+#include "largepageheap.h"
 #include "mainframe.h"
 #include "mapexporter.h"
 #include "mapengine.h"
@@ -758,6 +759,8 @@ BENCHMARK(BM_decompress_zstd)->Apply(eachsize);
 
 int main(int argc, char **argv)
 {
+    // The program's own heap, so that the figures are the program's.
+    setuplargepageheap();
     // No window system needed: widgets paint into offscreen backing stores.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

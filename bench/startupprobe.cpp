@@ -1,10 +1,10 @@
-// Start-up time of the editor: the steps of main() (settings, application
-// attributes and object, Qt's translation, main window with the map named on
-// the command line, event filter, show), timed from the moment the process
-// was launched to the end of the canvas's first paint. scripts/bench.sh
-// starts it afresh for every sample, passing the launch time in
-// KARVELO_LAUNCH_NS (CLOCK_REALTIME, nanoseconds) and a Karvelo.config
-// beside it that turns the release-feed lookup off.
+// Start-up time of the editor: the steps of main() (heap, settings,
+// application attributes and object, Qt's translation, main window with the
+// map named on the command line, event filter, show), timed from the moment
+// the process was launched to the end of the canvas's first paint.
+// scripts/bench.sh starts it afresh for every sample, passing the launch
+// time in KARVELO_LAUNCH_NS (CLOCK_REALTIME, nanoseconds) and a
+// Karvelo.config beside it that turns the release-feed lookup off.
 //
 //   karvelo_startup [map.karvelo]          prints the milliseconds
 //   karvelo_startup --make-map SIZE PATH   writes the benchmark map of SIZE
@@ -12,6 +12,7 @@
 #include "applicationattributes.h"
 #include "basedir.h"
 #include "benchmaps.h"
+#include "largepageheap.h"
 #include "mainframe.h"
 #include "mainwindow.h"
 #include "mapframe.h"
@@ -60,6 +61,7 @@ private:
 
 int main(int argc, char *argv[])
 {
+    setuplargepageheap();
     if (argc == 4 && qstrcmp(argv[1], "--make-map") == 0) {
         const auto map = benchmaps::makemap(QByteArray(argv[2]).toInt());
         return map->save(QString::fromLocal8Bit(argv[3])) ? 0 : 1;

@@ -2,6 +2,7 @@
 #include "basedir.h"
 #include "commandline.h"
 #include "filename.h"
+#include "largepageheap.h"
 #include "mainframe.h"
 #include "mainwindow.h"
 #include "mapframe.h"
@@ -66,6 +67,7 @@ int runheadless(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+    setuplargepageheap();
     setbasedirargv0(argc > 0 ? argv[0] : nullptr);
     if (CommandLine::headless(argc, argv))
         return runheadless(argc, argv);
