@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -396,9 +397,11 @@ bool Parser::note()
     } else {
         read.same = _current.constEnd();
         read.key = before ? current.key() : QString(world, n);
-        read.note = note;
+        read.note = std::move(note);
     }
-    _notes.append(read);
+    // Moved, not copied: every copy of a text is an atomic count up and,
+    // when the copy goes, down, and a large map has tens of thousands.
+    _notes.append(std::move(read));
     return true;
 }
 
@@ -630,11 +633,11 @@ void Parser::into(MapEngine &map, QString *owned)
         notes = map.notes();
     } else {
         notes.reserve(_notes.size());
-        for (const ReadNote &read : _notes) {
+        for (ReadNote &read : _notes) {
             if (read.same != _current.constEnd())
                 notes.insert(read.same.key(), read.same.value());
             else
-                notes.insert(read.key, read.note);
+                notes[read.key] = std::move(read.note);
         }
     }
     map.assign(int(_size[0]), int(_size[1]), int(_sign[0]), int(_sign[1]), int(_offset[0]),
