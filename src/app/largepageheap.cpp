@@ -1,5 +1,7 @@
 #include "largepageheap.h"
 
+#include "largebuffer.h"
+
 #include <QtGlobal>
 
 #if defined(Q_OS_LINUX) && defined(__GLIBC__)
@@ -7,7 +9,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <vector>
 #endif
 
@@ -19,7 +20,6 @@ bool setuplargepageheap()
     // kernel clears and maps, and on some virtual machines those faults
     // took longer than reading the map. Backed by 2 MiB pages, the same
     // memory costs a few hundred faults.
-    constexpr std::uintptr_t largepage = std::uintptr_t(2) << 20;
     constexpr int pad = 64 << 20;
     // Set together: fixing the pad also fixes glibc's otherwise adaptive
     // limit above which a block is mapped on its own, at 128 KiB. Held at
@@ -34,11 +34,13 @@ bool setuplargepageheap()
     std::vector<void *> blocks;
     while (static_cast<char *>(sbrk(0)) == before && blocks.size() < 1024)
         blocks.push_back(malloc(64 << 10));
-    const std::uintptr_t begin = (std::uintptr_t(before) + largepage - 1) & ~(largepage - 1);
-    const std::uintptr_t end = std::uintptr_t(sbrk(0)) & ~(largepage - 1);
+    char *const after = static_cast<char *>(sbrk(0));
     for (void *block : blocks)
         free(block);
-    return end > begin && madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE) == 0;
+    if (after == before)
+        return false;
+    advisefilling(before, after - before);
+    return true;
 #else
     return false;
 #endif
