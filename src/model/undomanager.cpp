@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -229,6 +230,7 @@ void UndoManager::clear()
     _commited = true;
     _current.clear();
     _byhash.clear();
+    _uncut = QByteArray();
     emit changed(false, false);
 }
 
@@ -242,12 +244,25 @@ void UndoManager::init(const QString &data)
 void UndoManager::initutf8(const QByteArray &utf8)
 {
     clear();
-    push(splitutf8(utf8));
+    Snapshot uncut;
+    uncut.used = true;
+    push(uncut);
+    _uncut = utf8;
     _commited = true;
+}
+
+void UndoManager::settle()
+{
+    if (_uncut.isNull())
+        return;
+    Snapshot snapshot = splitutf8(std::exchange(_uncut, QByteArray()));
+    setcurrent(snapshot.pieces);
+    _undo[0] = std::move(snapshot);
 }
 
 void UndoManager::save(const QString &obj)
 {
+    settle();
     // Split against the current snapshot before the oldest one may go: the
     // current one is never the one dropped.
     push(split(obj));
@@ -272,6 +287,7 @@ void UndoManager::push(Snapshot snapshot)
 
 QString UndoManager::undo()
 {
+    settle();
     if (!canundo())
         return _index > 0 ? text(_undo.at(_index - 1)) : QString();
     --_index;
@@ -283,6 +299,7 @@ QString UndoManager::undo()
 
 QString UndoManager::redo()
 {
+    settle();
     if (!canredo())
         return _index > 0 ? text(_undo.at(_index - 1)) : QString();
     ++_index;
@@ -297,8 +314,9 @@ void UndoManager::commit()
     _commited = true;
 }
 
-QVector<QByteArray> UndoManager::currentpieces(QVector<QByteArray> *owners) const
+QVector<QByteArray> UndoManager::currentpieces(QVector<QByteArray> *owners)
 {
+    settle();
     QVector<QByteArray> pieces;
     pieces.reserve(_current.size());
     for (const PiecePtr &piece : _current) {
@@ -343,7 +361,7 @@ qint64 UndoManager::bytesheld() const
         }
     }
     // A hash entry and a list entry per piece of the current snapshot.
-    return total + qint64(_current.size()) * 48;
+    return total + _uncut.capacity() + qint64(_current.size()) * 48;
 }
 
 QString UndoManager::makecurrent(int i)

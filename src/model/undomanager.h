@@ -37,7 +37,9 @@ public:
     // Starts a new history whose only snapshot is data; clean afterwards.
     void init(const QString &data);
     // The same for the text whose UTF-8 is utf8 (valid UTF-8), without
-    // making the text: the pieces are the very ones init would make.
+    // making the text: the pieces are the very ones init would make. They are
+    // cut when the history is first used, not here: a large map opens and
+    // paints before its history is needed.
     void initutf8(const QByteArray &utf8);
     // Records obj as the new current snapshot; drops what could be redone.
     void save(const QString &obj);
@@ -58,7 +60,7 @@ public:
     // pieces stay valid as long as the caller keeps owners, whatever the
     // history does next; without owners, such pieces are copied.
     // While changed is being emitted by undo or redo they are still the old ones.
-    QVector<QByteArray> currentpieces(QVector<QByteArray> *owners = nullptr) const;
+    QVector<QByteArray> currentpieces(QVector<QByteArray> *owners = nullptr);
 
     bool canundo() const { return _index > 1; }
     bool canredo() const { return _undocount > 0; }
@@ -90,6 +92,8 @@ private:
         bool used = false;
     };
 
+    // Cuts the text initutf8 was given into the first snapshot's pieces.
+    void settle();
     // Makes slot i the current snapshot and returns its text.
     QString makecurrent(int i);
     QString text(const Snapshot &snapshot) const;
@@ -106,6 +110,9 @@ private:
     void unpack(Piece &piece);
 
     QVector<Snapshot> _undo; // MAX_UNDO_COUNT slots
+    // The text of the only snapshot while it is not cut yet; slot 0 is then
+    // used but has no pieces.
+    QByteArray _uncut;
     int _index = 0;
     int _undocount = 0;
     bool _commited = true;

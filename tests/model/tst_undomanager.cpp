@@ -367,6 +367,14 @@ void TestUndoManager::utf8init()
     for (const QString &text : qAsConst(texts)) {
         UndoManager fromtext;
         fromtext.init(text);
+        // Undo and Redo with nothing to step to hand back the text, before
+        // anything else has used the history.
+        for (int step = 0; step < 2; ++step) {
+            UndoManager fresh;
+            fresh.initutf8(text.toUtf8());
+            QCOMPARE(step == 0 ? fresh.undo() : fresh.redo(), text);
+            QVERIFY(!fresh.canundo() && !fresh.canredo() && fresh.commited());
+        }
         // The history alone holds the bytes it is given.
         auto fromutf8 = std::make_unique<UndoManager>();
         fromutf8->initutf8(text.toUtf8());
