@@ -1,4 +1,5 @@
 #include "canonicalmapreader.h"
+#include "fieldmemo.h"
 #include "mapdocumenthelpers.h"
 #include "mapengine.h"
 #include "mapreader.h"
@@ -28,6 +29,7 @@ private slots:
     void stretchkeys();
     void files_data();
     void files();
+    void fieldmemo();
 };
 
 namespace {
@@ -395,6 +397,35 @@ void TestCanonicalReader::files()
     MapEngine loaded = sentinel();
     QVERIFY(MapReader::loadfromfile(bytes, loaded));
     QCOMPARE(difference(loaded, widemap()), QString());
+}
+
+// The reader's memo of short fields gives a value back only for the very
+// text and field it was inserted with: texts from a small alphabet, so that
+// many share a slot or begin alike, held to a table of all insertions.
+void TestCanonicalReader::fieldmemo()
+{
+    QRandomGenerator rng(41);
+    const QString alphabet = QStringLiteral("S'#0 ");
+    FieldMemo memo;
+    QHash<QString, QString> inserted; // field digit and text -> value
+    for (int i = 0; i < 20000; ++i) {
+        const int field = rng.bounded(4);
+        QString raw;
+        const int length = rng.bounded(FieldMemo::maxraw + 1);
+        for (int k = 0; k < length; ++k)
+            raw += alphabet.at(rng.bounded(alphabet.size()));
+        const QString key = QString::number(field) + raw;
+        const QString *found = memo.find(field, raw);
+        if (found)
+            QCOMPARE(*found, inserted.value(key));
+        if (rng.bounded(2) == 0) {
+            const QString value = QString::number(i);
+            memo.insert(field, raw, value);
+            inserted.insert(key, value);
+            QVERIFY(memo.find(field, raw));
+            QCOMPARE(*memo.find(field, raw), value);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCanonicalReader)

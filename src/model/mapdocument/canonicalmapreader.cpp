@@ -2,6 +2,7 @@
 
 #include "cellkeytext.h"
 #include "fastyamlwriter.h"
+#include "fieldmemo.h"
 #include "mapengine.h"
 #include "mapreader.h"
 #include "notesectioncache.h"
@@ -66,7 +67,12 @@ private:
     bool note();
     bool key(qint64 *x, qint64 *y);
     bool coordinate(qint64 *value);
-    bool field(const char *name);
+    // A note field into out; current: the field of the note the map holds
+    // at that cell, if any.
+    bool field(int which, const char *name, const QString *current, QString *out);
+    // The rest of the line when the field's text is short and not folded
+    // onto the next line; a null view otherwise.
+    QStringView shortline() const;
     bool quoted(int indent, QString *out);
     bool plain(int indent, QString *out);
     bool integer(const char *prefix, qint64 *value);
@@ -96,6 +102,7 @@ private:
     QString _value;
     // Short field texts read so far (colours, marks), each held once.
     QSet<QString> _repeated;
+    FieldMemo _memo;
 
     MapEngine::Grid _data;
     int _rows = 0;
@@ -375,18 +382,11 @@ bool Parser::note()
     const Note *before = current == _current.constEnd() ? nullptr : &current.value();
 
     Note note;
-    if (!field("    backcolor:"))
+    if (!field(0, "    backcolor:", before ? &before->backcolor : nullptr, &note.backcolor) ||
+        !field(1, "    detail:", before ? &before->detail : nullptr, &note.detail) ||
+        !field(2, "    forecolor:", before ? &before->forecolor : nullptr, &note.forecolor) ||
+        !field(3, "    mark:", before ? &before->mark : nullptr, &note.mark))
         return false;
-    note.backcolor = shared(before ? &before->backcolor : nullptr);
-    if (!field("    detail:"))
-        return false;
-    note.detail = shared(before ? &before->detail : nullptr);
-    if (!field("    forecolor:"))
-        return false;
-    note.forecolor = shared(before ? &before->forecolor : nullptr);
-    if (!field("    mark:"))
-        return false;
-    note.mark = shared(before ? &before->mark : nullptr);
     // The writer leaves out the notes that carry nothing.
     if (!note.written())
         return false;
@@ -449,8 +449,7 @@ bool Parser::coordinate(qint64 *value)
     return true;
 }
 
-// A note field into _value.
-bool Parser::field(const char *name)
+bool Parser::field(int which, const char *name, const QString *current, QString *out)
 {
     if (!literal(name))
         return false;
@@ -458,9 +457,35 @@ bool Parser::field(const char *name)
     const int column = int(std::strlen(name));
     if (!literal(" ") || _pos >= _n)
         return false;
+    const QStringView raw = shortline();
+    if (const QString *seen = raw.isNull() ? nullptr : _memo.find(which, raw)) {
+        *out = current && *current == *seen ? *current : *seen;
+        _pos += int(raw.size()) + 1;
+        return true;
+    }
     const bool ok =
         _s[_pos] == QLatin1Char('\'') ? quoted(fieldindent, &_value) : plain(fieldindent, &_value);
-    return ok && rewrites(start, column, _value, fieldindent, false) && literal("\n");
+    if (!ok || !rewrites(start, column, _value, fieldindent, false) || !literal("\n"))
+        return false;
+    *out = shared(current);
+    if (!raw.isNull() && _pos == int(raw.data() - _s + raw.size()) + 1)
+        _memo.insert(which, raw, *out);
+    return true;
+}
+
+QStringView Parser::shortline() const
+{
+    const int limit = std::min(_n, _pos + FieldMemo::maxraw + 1);
+    int end = _pos;
+    while (end < limit && _s[end] != QLatin1Char('\n'))
+        ++end;
+    if (end == limit)
+        return QStringView();
+    // Folded text goes on in a line indented as deep as the field's own.
+    bool folded = _n - end > fieldindent;
+    for (int i = 1; folded && i <= fieldindent; ++i)
+        folded = _s[end + i] == QLatin1Char(' ');
+    return folded ? QStringView() : QStringView(_s + _pos, end - _pos);
 }
 
 // A single-quoted scalar: a doubled quote stands for one, and a line break
