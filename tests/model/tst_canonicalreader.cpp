@@ -1,4 +1,5 @@
 #include "canonicalmapreader.h"
+#include "fastyamlwriter.h"
 #include "fieldmemo.h"
 #include "mapdocumenthelpers.h"
 #include "mapengine.h"
@@ -30,6 +31,7 @@ private slots:
     void files_data();
     void files();
     void fieldmemo();
+    void readrow();
 };
 
 namespace {
@@ -426,6 +428,70 @@ void TestCanonicalReader::fieldmemo()
             QCOMPARE(*memo.find(field, raw), value);
         }
     }
+}
+
+// Rows are read straight from the text by the inverse of the writer's row():
+// every row it writes comes back, and of texts changed here and there,
+// whatever is taken is exactly what row() writes for the row it gives.
+void TestCanonicalReader::readrow()
+{
+    QRandomGenerator rng(43);
+    const QString letters = QStringLiteral(" +-#W");
+    const QString noise = QStringLiteral(" \n'+-#");
+    int mutatedtaken = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const int n = 1 + rng.bounded(i % 3 == 0 ? 400 : 120);
+        QString value;
+        for (int k = 0; k < n; ++k)
+            value += letters.at(rng.bounded(letters.size()));
+        const int column = rng.bounded(6);
+        const int indent = 2;
+        FastYamlWriter writer;
+        writer.restart(column);
+        writer.row(value.constData(), n, indent);
+        QString text(writer.data(), writer.size());
+        QString out(n, QLatin1Char('?'));
+        QCOMPARE(FastYamlWriter::readrow(text.constData(), text.size(), n, column, indent,
+                                         out.data()),
+                 text.size());
+        QCOMPARE(out, value);
+
+        // A line break moved to another space keeps the row, but not the
+        // writer's text.
+        const QString fold = QStringLiteral("\n") + QString(indent, QLatin1Char(' '));
+        const int from = text.indexOf(fold);
+        const int to = text.indexOf(QLatin1Char(' '), rng.bounded(text.size()));
+        if (i % 2 == 0 && from >= 0 && to >= 0) {
+            text.replace(from, fold.size(), QStringLiteral(" "));
+            const int target = to > from ? to - fold.size() + 1 : to;
+            text.replace(target, 1, fold);
+        }
+        const int changes = i % 2 == 0 ? 0 : 1 + rng.bounded(2);
+        for (int c = 0; c < changes; ++c) {
+            const int at = rng.bounded(text.size());
+            const QChar ch = noise.at(rng.bounded(noise.size()));
+            switch (rng.bounded(3)) {
+            case 0:
+                text[at] = ch;
+                break;
+            case 1:
+                text.insert(at, ch);
+                break;
+            default:
+                text.remove(at, 1);
+                break;
+            }
+        }
+        const int taken =
+            FastYamlWriter::readrow(text.constData(), text.size(), n, column, indent, out.data());
+        if (taken < 0)
+            continue;
+        ++mutatedtaken;
+        writer.restart(column);
+        writer.row(out.constData(), n, indent);
+        QCOMPARE(QString(writer.data(), writer.size()), text.left(taken));
+    }
+    QVERIFY(mutatedtaken > 0);
 }
 
 QTEST_GUILESS_MAIN(TestCanonicalReader)

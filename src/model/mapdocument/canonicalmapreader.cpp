@@ -81,7 +81,7 @@ private:
     bool rowshape(int row, const QString &text);
     // The characters from start to the current position are exactly what the
     // writer makes of value at that column.
-    bool rewrites(int start, int column, const QString &value, int indent, bool isrow);
+    bool rewrites(int start, int column, const QString &value, int indent);
 
     const QString &_text;
     const QChar *_s;
@@ -173,15 +173,20 @@ bool Parser::tail()
     return true;
 }
 
+// Read as the writer writes it, straight from the text: a row holds only
+// wall letters, which the row's shape checks.
 bool Parser::row()
 {
     ++_pos; // "-"
-    const int start = _pos;
-    if (!literal(" ") || _pos >= _n || _s[_pos] != QLatin1Char('\'') || !quoted(rowindent, &_value))
+    if (_rows > 2 * _size[1])
         return false;
-    if (!rewrites(start, 1, _value, rowindent, true) || !literal("\n"))
+    const int n = 2 * int(_size[0]) + 3;
+    _value.resize(n);
+    const int read = FastYamlWriter::readrow(_s + _pos, _n - _pos, n, 1, rowindent, _value.data());
+    if (read < 0)
         return false;
-    if (_rows > 2 * _size[1] || !rowshape(_rows, _value))
+    _pos += read;
+    if (!literal("\n") || !rowshape(_rows, _value))
         return false;
     ++_rows;
     return true;
@@ -465,7 +470,7 @@ bool Parser::field(int which, const char *name, const QString *current, QString 
     }
     const bool ok =
         _s[_pos] == QLatin1Char('\'') ? quoted(fieldindent, &_value) : plain(fieldindent, &_value);
-    if (!ok || !rewrites(start, column, _value, fieldindent, false) || !literal("\n"))
+    if (!ok || !rewrites(start, column, _value, fieldindent) || !literal("\n"))
         return false;
     *out = shared(current);
     if (!raw.isNull() && _pos == int(raw.data() - _s + raw.size()) + 1)
@@ -553,17 +558,11 @@ bool Parser::plain(int indent, QString *out)
     return false;
 }
 
-bool Parser::rewrites(int start, int column, const QString &value, int indent, bool isrow)
+bool Parser::rewrites(int start, int column, const QString &value, int indent)
 {
     _check.restart(column);
-    if (isrow) {
-        if (!FastYamlWriter::handled(value.constData(), value.size()) ||
-            value.contains(QLatin1Char('\'')))
-            return false;
-        _check.row(value.constData(), value.size(), indent);
-    } else if (!_check.scalar(value.constData(), value.size(), indent, true, true)) {
+    if (!_check.scalar(value.constData(), value.size(), indent, true, true))
         return false;
-    }
     return _check.size() == _pos - start &&
            std::memcmp(_check.data(), _s + start, size_t(_check.size()) * sizeof(QChar)) == 0;
 }

@@ -251,6 +251,64 @@ void FastYamlWriter::row(const QChar *s, int n, int indent)
     put(QLatin1Char('\''));
 }
 
+int FastYamlWriter::readrow(const QChar *text, int available, int n, int column, int indent,
+                            QChar *out)
+{
+    const QChar space = QLatin1Char(' ');
+    const QChar quote = QLatin1Char('\'');
+    const QChar newline = QLatin1Char('\n');
+    if (available < 2 || text[0] != space || text[1] != quote)
+        return -1;
+    int p = 2;
+    column += 2;
+    int i = 0;
+    while (i < n) {
+        const int run = std::min(n - i, std::max(0, bestwidth + 1 - column));
+        if (available - p < run)
+            return -1;
+        for (int k = 0; k < run; ++k) {
+            const QChar c = text[p + k];
+            if (c == newline || c == quote)
+                return -1;
+            out[i + k] = c;
+        }
+        p += run;
+        column += run;
+        i += run;
+        for (; i < n; ++i, ++p, ++column) {
+            if (p >= available)
+                return -1;
+            const QChar c = text[p];
+            const bool foldable = i != 0 && i != n - 1 && out[i - 1] != space;
+            if (c == newline) {
+                // The line broke at a single space, the next line at indent.
+                if (!foldable || available - p < indent + 2)
+                    return -1;
+                for (int k = 1; k <= indent; ++k) {
+                    if (text[p + k] != space)
+                        return -1;
+                }
+                if (text[p + indent + 1] == space)
+                    return -1;
+                out[i] = space;
+                p += indent + 1;
+                column = indent;
+                ++i;
+                break;
+            }
+            if (c == quote)
+                return -1;
+            // row() would have broken the line at this space.
+            if (c == space && foldable && p + 1 < available && text[p + 1] != space)
+                return -1;
+            out[i] = c;
+        }
+    }
+    if (p >= available || text[p] != quote)
+        return -1;
+    return p + 1;
+}
+
 void FastYamlWriter::restart(int column)
 {
     _size = 0;
