@@ -3,6 +3,7 @@
 #include "basedir.h"
 
 #include <QDir>
+#include <QPixmap>
 
 // The built-in tiles live in this static library, and a linker keeps no
 // object of a static library that nothing refers to: register them by hand.
@@ -88,7 +89,11 @@ void MapImages::load(const QString &directory)
                 wall_images[code][d] =
                     wall_images[code][d].convertToFormat(QImage::Format_ARGB32_Premultiplied);
             // A missing file gives an icon that shows nothing, like its image.
-            wall_icons[code][d] = wall_images[code][d].isNull() ? QIcon() : QIcon(path);
+            // Made from the image read above: an icon given the path would
+            // read and decode the file again and look for icon plugins.
+            wall_icons[code][d] = wall_images[code][d].isNull()
+                                      ? QIcon()
+                                      : QIcon(QPixmap::fromImage(wall_images[code][d]));
         }
     }
 }
