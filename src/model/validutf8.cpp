@@ -71,3 +71,85 @@ QString decodevalidutf8(const char *bytes, int size)
     text.resize(decodeutf8(bytes, size, text.data()));
     return text;
 }
+
+namespace {
+
+bool continuation(unsigned char c, unsigned char lo = 0x80, unsigned char hi = 0xbf)
+{
+    return c >= lo && c <= hi;
+}
+
+// decodeutf8() for bytes not yet checked: -1 at the first byte that is not
+// valid UTF-8, a NUL or a carriage return.
+int decodeclean(const unsigned char *p, const unsigned char *end, char16_t *o)
+{
+    const char16_t *begin = o;
+    while (p < end) {
+#ifdef __SSE2__
+        if (end - p >= 16) {
+            const __m128i bytes16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(bytes16, zero),
+                                                 _mm_cmpeq_epi8(bytes16, _mm_set1_epi8('\r')));
+            if (_mm_movemask_epi8(_mm_or_si128(bytes16, special)) == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(bytes16, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8),
+                                 _mm_unpackhi_epi8(bytes16, zero));
+                o += 16;
+                p += 16;
+                continue;
+            }
+        }
+#endif
+        const unsigned char c = *p;
+        const auto left = end - p;
+        if (c < 0x80) {
+            if (c == 0 || c == '\r')
+                return -1;
+            *o++ = c;
+            p += 1;
+        } else if (c >= 0xc2 && c <= 0xdf) {
+            if (left < 2 || !continuation(p[1]))
+                return -1;
+            *o++ = char16_t(((c & 0x1f) << 6) | (p[1] & 0x3f));
+            p += 2;
+        } else if (c >= 0xe0 && c <= 0xef) {
+            // No overlong forms, no surrogates.
+            const unsigned char lo = c == 0xe0 ? 0xa0 : 0x80;
+            const unsigned char hi = c == 0xed ? 0x9f : 0xbf;
+            if (left < 3 || !continuation(p[1], lo, hi) || !continuation(p[2]))
+                return -1;
+            *o++ = char16_t(((c & 0x0f) << 12) | ((p[1] & 0x3f) << 6) | (p[2] & 0x3f));
+            p += 3;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            // No overlong forms, nothing past U+10FFFF.
+            const unsigned char lo = c == 0xf0 ? 0x90 : 0x80;
+            const unsigned char hi = c == 0xf4 ? 0x8f : 0xbf;
+            if (left < 4 || !continuation(p[1], lo, hi) || !continuation(p[2]) ||
+                !continuation(p[3]))
+                return -1;
+            const uint code = (uint(c & 0x07) << 18) | (uint(p[1] & 0x3f) << 12) |
+                              (uint(p[2] & 0x3f) << 6) | uint(p[3] & 0x3f);
+            *o++ = QChar::highSurrogate(code);
+            *o++ = QChar::lowSurrogate(code);
+            p += 4;
+        } else {
+            return -1;
+        }
+    }
+    return int(o - begin);
+}
+
+} // namespace
+
+QString decodecleanutf8(const char *bytes, int size)
+{
+    QString text(size, Qt::Uninitialized);
+    advisefilling(text.data(), qint64(size) * qint64(sizeof(QChar)));
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes);
+    const int units = decodeclean(p, p + size, reinterpret_cast<char16_t *>(text.data()));
+    if (units < 0)
+        return QString();
+    text.resize(units);
+    return text;
+}

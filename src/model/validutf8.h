@@ -11,3 +11,7 @@ QString decodevalidutf8(const char *bytes, int size);
 // written. Also decodes what the history writes for a lone surrogate (the
 // three bytes of its code unit). A sequence cut short at the end stops it.
 int decodeutf8(const char *bytes, int size, QChar *out);
+// The text of bytes when they are valid UTF-8 without NUL and without
+// carriage returns, decoded in the same pass that checks them; a null string
+// otherwise. What most map files are, read without a pass of its own.
+QString decodecleanutf8(const char *bytes, int size);

@@ -33,6 +33,7 @@ private slots:
     void refusesbadfile();
     void bytechecks();
     void decodesvalidutf8();
+    void decodescleanutf8();
     void writertext_data();
     void writertext();
     void refusesmissingfile();
@@ -257,6 +258,43 @@ void TestMapFile::decodesvalidutf8()
         if (text != QString::fromUtf8(bytes))
             QFAIL(bytes.toPercentEncoding().left(300).constData());
     }
+}
+
+// Bytes decoded while they are checked: a text only for valid UTF-8 without
+// NUL or carriage return, and then Qt's own decoding of it. Runs of valid
+// characters around the blocks of sixteen with a bad byte, sequence, NUL or
+// carriage return among them.
+void TestMapFile::decodescleanutf8()
+{
+    const QList<QByteArray> fragments = {
+        "a", "\n", "\xc3\xa9", "\xe5\xae\x9d", "\xf0\x9f\x98\x80", "\x7f", "\xef\xbf\xbf",
+        "\xf4\x8f\xbf\xbf",
+        // Not valid, or not wanted: stray and cut sequences, overlong forms,
+        // surrogates, past U+10FFFF, NUL, carriage return.
+        "\x80", "\xbf", "\xc3", "\xe5\xae", "\xf0\x9f\x98", "\xc0\xaf", "\xc1\xbf",
+        "\xe0\x9f\xbf", "\xed\xa0\x80", "\xed\xbf\xbf", "\xf0\x8f\xbf\xbf", "\xf4\x90\x80\x80",
+        "\xf5\x80\x80\x80", "\xf8", "\xff", QByteArray(1, '\0'), "\r"};
+    constexpr int valid = 8;
+    QRandomGenerator rng(71);
+    int refused = 0;
+    for (int i = 0; i < 6000; ++i) {
+        QByteArray bytes;
+        const int parts = rng.bounded(30);
+        for (int k = 0; k < parts; ++k) {
+            const bool bad = rng.bounded(40) == 0;
+            const int pick = bad                   ? valid + rng.bounded(fragments.size() - valid)
+                             : rng.bounded(2) == 0 ? rng.bounded(valid)
+                                                   : 0;
+            bytes += fragments.at(pick).repeated(1 + rng.bounded(pick == 0 ? 40 : 3));
+        }
+        const QString text = decodecleanutf8(bytes.constData(), bytes.size());
+        const QString qt = QString::fromUtf8(bytes);
+        const bool clean = qt.toUtf8() == bytes && !bytes.contains('\0') && !bytes.contains('\r');
+        if (text.isNull() == clean || (clean && text != qt))
+            QFAIL(bytes.toPercentEncoding().left(300).constData());
+        refused += text.isNull() ? 1 : 0;
+    }
+    QVERIFY(refused > 1000);
 }
 
 // A file in the writer's own form is the history's first text as it lies:

@@ -477,6 +477,19 @@ bool loadfromfile(const QByteArray &bytes, MapEngine &map, QString *error, QByte
         return refuse(error, QStringLiteral("UTF-16 のファイルは読めません。UTF-8 で保存した"
                                             "ファイルを開いてください"));
     const bool bom = bytes.startsWith("\xef\xbb\xbf");
+    if (!bom) {
+        // Most files: checked while decoded, and read directly when they are
+        // the writer's own text.
+        QString decoded = decodecleanutf8(bytes.constData(), bytes.size());
+        if (!decoded.isNull()) {
+            if (CanonicalMapReader::read(std::move(decoded), map)) {
+                if (writertext)
+                    *writertext = bytes;
+                return true;
+            }
+            return readutf8(bytes, map, error);
+        }
+    }
     const ByteCheck check = checkbytes(bytes, bom ? 3 : 0);
     if (check.nul)
         return refuse(error, QStringLiteral("NUL 文字を含んでいます。UTF-16 など UTF-8 以外の"
