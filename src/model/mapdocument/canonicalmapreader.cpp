@@ -56,11 +56,16 @@ private:
     };
 
     bool tail();
-    // The field as read, shared with the current note's when they are equal,
-    // or with an equal short text read before.
+    // The field as read, shared with the current note's when they are equal.
     QString shared(const QString *current);
 
-    bool literal(const char *text);
+    bool literal(QLatin1String text);
+    // Literals by their length known here: no strlen at every call.
+    template <int N>
+    bool literal(const char (&text)[N])
+    {
+        return literal(QLatin1String(text, N - 1));
+    }
     bool row();
     bool notes();
     bool patch(QStringView before);
@@ -69,7 +74,7 @@ private:
     bool coordinate(qint64 *value);
     // A note field into out; current: the field of the note the map holds
     // at that cell, if any.
-    bool field(int which, const char *name, const QString *current, QString *out);
+    bool field(int which, QLatin1String name, const QString *current, QString *out);
     // The rest of the line when the field's text is short and not folded
     // onto the next line; a null view otherwise.
     QStringView shortline() const;
@@ -100,8 +105,8 @@ private:
     const QHash<QString, Note> &_current;
     FastYamlWriter _check;
     QString _value;
-    // Short field texts read so far (colours, marks), each held once.
-    QSet<QString> _repeated;
+    // Short field texts read so far (colours, marks): a large map has tens
+    // of thousands of notes but few colours and marks, each held once.
     FieldMemo _memo;
 
     MapEngine::Grid _data;
@@ -115,13 +120,13 @@ private:
     qint64 _size[2] = {0, 0};
 };
 
-bool Parser::literal(const char *text)
+bool Parser::literal(QLatin1String text)
 {
-    const int n = int(std::strlen(text));
+    const int n = text.size();
     if (_n - _pos < n)
         return false;
     for (int i = 0; i < n; ++i) {
-        if (_s[_pos + i] != QLatin1Char(text[i]))
+        if (_s[_pos + i] != QLatin1Char(text.data()[i]))
             return false;
     }
     _pos += n;
@@ -387,10 +392,12 @@ bool Parser::note()
     const Note *before = current == _current.constEnd() ? nullptr : &current.value();
 
     Note note;
-    if (!field(0, "    backcolor:", before ? &before->backcolor : nullptr, &note.backcolor) ||
-        !field(1, "    detail:", before ? &before->detail : nullptr, &note.detail) ||
-        !field(2, "    forecolor:", before ? &before->forecolor : nullptr, &note.forecolor) ||
-        !field(3, "    mark:", before ? &before->mark : nullptr, &note.mark))
+    if (!field(0, QLatin1String("    backcolor:"), before ? &before->backcolor : nullptr,
+               &note.backcolor) ||
+        !field(1, QLatin1String("    detail:"), before ? &before->detail : nullptr, &note.detail) ||
+        !field(2, QLatin1String("    forecolor:"), before ? &before->forecolor : nullptr,
+               &note.forecolor) ||
+        !field(3, QLatin1String("    mark:"), before ? &before->mark : nullptr, &note.mark))
         return false;
     // The writer leaves out the notes that carry nothing.
     if (!note.written())
@@ -410,24 +417,11 @@ bool Parser::note()
     return true;
 }
 
-// A large map has tens of thousands of notes but few colours and marks:
-// holding each such text once spares as many allocations, each of them fresh
-// memory touched for the first time.
 QString Parser::shared(const QString *current)
 {
-    constexpr int shortfield = 8;
-    constexpr int maxrepeated = 1024;
     if (current && *current == _value)
         return *current;
-    if (_value.size() > shortfield)
-        return QString(_value.constData(), _value.size());
-    const auto seen = _repeated.constFind(_value);
-    if (seen != _repeated.cend())
-        return *seen;
-    const QString text(_value.constData(), _value.size());
-    if (_repeated.size() < maxrepeated)
-        _repeated.insert(text);
-    return text;
+    return QString(_value.constData(), _value.size());
 }
 
 bool Parser::key(qint64 *x, qint64 *y)
@@ -454,12 +448,12 @@ bool Parser::coordinate(qint64 *value)
     return true;
 }
 
-bool Parser::field(int which, const char *name, const QString *current, QString *out)
+bool Parser::field(int which, QLatin1String name, const QString *current, QString *out)
 {
     if (!literal(name))
         return false;
     const int start = _pos;
-    const int column = int(std::strlen(name));
+    const int column = name.size();
     if (!literal(" ") || _pos >= _n)
         return false;
     const QStringView raw = shortline();
@@ -570,7 +564,7 @@ bool Parser::rewrites(int start, int column, const QString &value, int indent)
 // "  x: 5": plain decimal, no sign but a minus, no leading zero.
 bool Parser::integer(const char *prefix, qint64 *value)
 {
-    if (!literal(prefix))
+    if (!literal(QLatin1String(prefix)))
         return false;
     const bool negative = literal("-");
     const int start = _pos;
@@ -587,7 +581,7 @@ bool Parser::integer(const char *prefix, qint64 *value)
 
 bool Parser::point(const char *name, qint64 *x, qint64 *y)
 {
-    return literal(name) && integer("  x: ", x) && integer("  y: ", y);
+    return literal(QLatin1String(name)) && integer("  x: ", x) && integer("  y: ", y);
 }
 
 bool Parser::rowshape(int row, const QString &value)

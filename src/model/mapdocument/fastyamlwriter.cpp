@@ -266,12 +266,11 @@ int FastYamlWriter::readrow(const QChar *text, int available, int n, int column,
         const int run = std::min(n - i, std::max(0, bestwidth + 1 - column));
         if (available - p < run)
             return -1;
-        for (int k = 0; k < run; ++k) {
-            const QChar c = text[p + k];
-            if (c == newline || c == quote)
-                return -1;
-            out[i + k] = c;
-        }
+        // Qt's search runs many characters at a time.
+        const QStringView copied(text + p, run);
+        if (copied.contains(newline) || copied.contains(quote))
+            return -1;
+        std::memcpy(out + i, text + p, size_t(run) * sizeof(QChar));
         p += run;
         column += run;
         i += run;
