@@ -1,7 +1,7 @@
-// Start-up time of the editor: the steps of main() (heap, settings,
-// application attributes and object, Qt's translation, main window with the
-// map named on the command line, event filter, show), timed from the moment
-// the process was launched to the end of the canvas's first paint.
+// Start-up time of the editor: the program's own steps from its first one
+// (heap, settings, application, window with the map named on the command
+// line, show), timed from the moment the process was launched to the end of
+// the canvas's first paint.
 // scripts/bench.sh starts it afresh for every sample, passing the launch
 // time in KARVELO_LAUNCH_NS (CLOCK_REALTIME, nanoseconds) and a
 // Karvelo.config beside it that turns the release-feed lookup off.
@@ -9,15 +9,12 @@
 //   karvelo_startup [map.karvelo]          prints the milliseconds
 //   karvelo_startup --make-map SIZE PATH   writes the benchmark map of SIZE
 
-#include "applicationattributes.h"
-#include "basedir.h"
 #include "benchmaps.h"
 #include "largepageheap.h"
 #include "mainframe.h"
 #include "mainwindow.h"
 #include "mapframe.h"
-#include "qttranslation.h"
-#include "settings.h"
+#include "startup.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -61,24 +58,13 @@ private:
 
 int main(int argc, char *argv[])
 {
-    setuplargepageheap();
     if (argc == 4 && qstrcmp(argv[1], "--make-map") == 0) {
+        setuplargepageheap();
         const auto map = benchmaps::makemap(QByteArray(argv[2]).toInt());
         return map->save(QString::fromLocal8Bit(argv[3])) ? 0 : 1;
     }
-    setbasedirargv0(argc > 0 ? argv[0] : nullptr);
-    configfilename() = basedir() + QStringLiteral("/Karvelo.config");
-    config().load(configfilename());
-    setapplicationattributes();
-    QApplication app(argc, argv);
-    installqttranslation(&app);
-    const QStringList arguments = QApplication::arguments();
-    const QString mapfile = arguments.size() > 1 ? arguments.at(1) : QString();
-
-    MainWindow window(mapfile);
-    app.installEventFilter(window.mainframe->mapframe);
     FirstPaint probe;
-    window.mainframe->mapframe->installEventFilter(&probe);
-    window.show();
-    return app.exec();
+    return runkarvelo(argc, argv, [&probe](MainWindow &window) {
+        window.mainframe->mapframe->installEventFilter(&probe);
+    });
 }

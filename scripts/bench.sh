@@ -44,6 +44,10 @@ echo "Benchmarks ($repetitions repetitions each)..."
 echo "Start-up ($startupruns runs each)..."
 startup="$build/bench/startup"
 printf 'checkForUpdates: false\n' >"$startup/Karvelo.config"
+# The probe runs the program's own start: its data folder (recovery copies)
+# is an empty one of its own, never the user's.
+startuphome=$(mktemp -d)
+export XDG_DATA_HOME="$startuphome/data" XDG_CONFIG_HOME="$startuphome/config"
 "$startup/karvelo_startup" --make-map 20 "$out/map20.karvelo"
 "$startup/karvelo_startup" --make-map 1000 "$out/map1000.karvelo"
 if command -v xvfb-run >/dev/null; then
@@ -68,6 +72,8 @@ for case in new map20 map1000; do
     done
 done
 rm -f "$startup/Karvelo.config"
+rm -rf "$startuphome"
+unset XDG_DATA_HOME XDG_CONFIG_HOME
 loadafter=$(cut -d' ' -f1-3 /proc/loadavg)
 
 cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')
