@@ -19,10 +19,14 @@
 #include <QIcon>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTimer>
 
 #include <cstdio>
 
 namespace {
+
+// Milliseconds after show: past the first paint of a large map.
+constexpr int windowicondelay = 500;
 
 // Reads the settings from beside the program, or from the user's
 // configuration folder when the program's folder cannot be written; a
@@ -84,7 +88,6 @@ int runkarvelo(int argc, char *argv[], const std::function<void(MainWindow &)> &
     // The desktop matches the window to its entry and icon by this name; the
     // icon comes from the theme where the program is installed.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.karvelo"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.example.karvelo")));
 
     // Qt has taken its own options (-style, -platform, ...) out of the
     // arguments by now; the first one left is the map file.
@@ -102,6 +105,11 @@ int runkarvelo(int argc, char *argv[], const std::function<void(MainWindow &)> &
     // without mouse tracking.
     app.installEventFilter(window.mainframe->mapframe);
     window.show();
+    // Looking the icon up in the theme and reading it would hold up the
+    // first paint by milliseconds: the window takes it once it is up.
+    QTimer::singleShot(windowicondelay, &app, [] {
+        QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.example.karvelo")));
+    });
     if (shown)
         shown(window);
     window.offerrecovery();
