@@ -3,6 +3,8 @@
 #include "basedir.h"
 
 #include <QDir>
+#include <QFile>
+#include <QImageReader>
 #include <QPixmap>
 
 // The built-in tiles live in this static library, and a linker keeps no
@@ -31,6 +33,19 @@ int column(QChar direction)
     if (direction == QLatin1Char('h'))
         return 1;
     return -1;
+}
+
+// The tiles are PNG files: read as such, without asking every image plugin
+// first whether it can read them, which loads them all. A missing file gives
+// a null image.
+QImage readtile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QImage();
+    QImageReader reader(&file, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
 }
 
 bool validcode(int code)
@@ -81,8 +96,7 @@ void MapImages::load(const QString &directory)
     for (int code = 0; code <= 9; ++code) {
         for (int d = 0; d < 2; ++d) {
             const QString path = dir.filePath(tilefilename(code, directions[d]));
-            wall_images[code][d] = QImage();
-            wall_images[code][d].load(path);
+            wall_images[code][d] = readtile(path);
             // Painted thousands of times per repaint: in the raster engine's
             // own format they are blended without a conversion each time.
             if (wall_images[code][d].hasAlphaChannel())
