@@ -8,6 +8,26 @@
 #include <emmintrin.h>
 #endif
 
+namespace {
+
+// The sequence of length bytes (2 to 4) at p, as one or two code units.
+inline char16_t *putsequence(const unsigned char *p, int length, char16_t *o)
+{
+    if (length == 2) {
+        *o++ = char16_t(((p[0] & 0x1f) << 6) | (p[1] & 0x3f));
+    } else if (length == 3) {
+        *o++ = char16_t(((p[0] & 0x0f) << 12) | ((p[1] & 0x3f) << 6) | (p[2] & 0x3f));
+    } else {
+        const uint code = (uint(p[0] & 0x07) << 18) | (uint(p[1] & 0x3f) << 12) |
+                          (uint(p[2] & 0x3f) << 6) | uint(p[3] & 0x3f);
+        *o++ = QChar::highSurrogate(code);
+        *o++ = QChar::lowSurrogate(code);
+    }
+    return o;
+}
+
+} // namespace
+
 int decodeutf8(const char *bytes, int size, QChar *out)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes);
@@ -41,24 +61,14 @@ int decodeutf8(const char *bytes, int size, QChar *out)
             }
         }
         const unsigned char c = *p;
-        if (c < 0x80) {
-            *o++ = c;
-            p += 1;
-        } else if (c < 0xe0 && end - p >= 2) {
-            *o++ = char16_t(((c & 0x1f) << 6) | (p[1] & 0x3f));
-            p += 2;
-        } else if (c < 0xf0 && end - p >= 3) {
-            *o++ = char16_t(((c & 0x0f) << 12) | ((p[1] & 0x3f) << 6) | (p[2] & 0x3f));
-            p += 3;
-        } else if (end - p >= 4) {
-            const uint code = (uint(c & 0x07) << 18) | (uint(p[1] & 0x3f) << 12) |
-                              (uint(p[2] & 0x3f) << 6) | uint(p[3] & 0x3f);
-            *o++ = QChar::highSurrogate(code);
-            *o++ = QChar::lowSurrogate(code);
-            p += 4;
-        } else {
+        const int length = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
+        if (end - p < length)
             break; // cut short: not valid
-        }
+        if (length == 1)
+            *o++ = c;
+        else
+            o = putsequence(p, length, o);
+        p += length;
     }
     return int(o - begin);
 }
@@ -73,11 +83,6 @@ QString decodevalidutf8(const char *bytes, int size)
 }
 
 namespace {
-
-bool continuation(unsigned char c, unsigned char lo = 0x80, unsigned char hi = 0xbf)
-{
-    return c >= lo && c <= hi;
-}
 
 // decodeutf8() for bytes not yet checked: -1 at the first byte that is not
 // valid UTF-8, a NUL or a carriage return.
@@ -102,40 +107,18 @@ int decodeclean(const unsigned char *p, const unsigned char *end, char16_t *o)
         }
 #endif
         const unsigned char c = *p;
-        const auto left = end - p;
         if (c < 0x80) {
             if (c == 0 || c == '\r')
                 return -1;
             *o++ = c;
-            p += 1;
-        } else if (c >= 0xc2 && c <= 0xdf) {
-            if (left < 2 || !continuation(p[1]))
-                return -1;
-            *o++ = char16_t(((c & 0x1f) << 6) | (p[1] & 0x3f));
-            p += 2;
-        } else if (c >= 0xe0 && c <= 0xef) {
-            // No overlong forms, no surrogates.
-            const unsigned char lo = c == 0xe0 ? 0xa0 : 0x80;
-            const unsigned char hi = c == 0xed ? 0x9f : 0xbf;
-            if (left < 3 || !continuation(p[1], lo, hi) || !continuation(p[2]))
-                return -1;
-            *o++ = char16_t(((c & 0x0f) << 12) | ((p[1] & 0x3f) << 6) | (p[2] & 0x3f));
-            p += 3;
-        } else if (c >= 0xf0 && c <= 0xf4) {
-            // No overlong forms, nothing past U+10FFFF.
-            const unsigned char lo = c == 0xf0 ? 0x90 : 0x80;
-            const unsigned char hi = c == 0xf4 ? 0x8f : 0xbf;
-            if (left < 4 || !continuation(p[1], lo, hi) || !continuation(p[2]) ||
-                !continuation(p[3]))
-                return -1;
-            const uint code = (uint(c & 0x07) << 18) | (uint(p[1] & 0x3f) << 12) |
-                              (uint(p[2] & 0x3f) << 6) | uint(p[3] & 0x3f);
-            *o++ = QChar::highSurrogate(code);
-            *o++ = QChar::lowSurrogate(code);
-            p += 4;
-        } else {
-            return -1;
+            ++p;
+            continue;
         }
+        const int length = utf8sequence(p, end - p);
+        if (length == 0)
+            return -1;
+        o = putsequence(p, length, o);
+        p += length;
     }
     return int(o - begin);
 }

@@ -386,9 +386,6 @@ ByteCheck checkbytes(const QByteArray &bytes, qint64 from)
         }
 #endif
         const unsigned char c = p[i];
-        int extra = 0;
-        unsigned char lo = 0x80;
-        unsigned char hi = 0xbf;
         if (c < 0x80) {
             if (c == 0) {
                 check.nul = true;
@@ -397,33 +394,15 @@ ByteCheck checkbytes(const QByteArray &bytes, qint64 from)
             check.cr = check.cr || c == '\r';
             ++i;
             continue;
-        } else if (c >= 0xc2 && c <= 0xdf) {
-            extra = 1;
-        } else if (c >= 0xe0 && c <= 0xef) {
-            extra = 2;
-            if (c == 0xe0)
-                lo = 0xa0; // overlong
-            else if (c == 0xed)
-                hi = 0x9f; // surrogates
-        } else if (c >= 0xf0 && c <= 0xf4) {
-            extra = 3;
-            if (c == 0xf0)
-                lo = 0x90; // overlong
-            else if (c == 0xf4)
-                hi = 0x8f; // beyond U+10FFFF
-        } else {
-            extra = -1;
         }
-        bool valid = extra >= 0 && i + extra < n && p[i + 1] >= lo && p[i + 1] <= hi;
-        for (int k = 2; valid && k <= extra; ++k)
-            valid = p[i + k] >= 0x80 && p[i + k] <= 0xbf;
-        if (!valid) {
+        const int length = utf8sequence(p + i, n - i);
+        if (length == 0) {
             // A NUL further on still says more about the file than this byte.
             check.invalid = i;
             check.nul = std::memchr(p + i, 0, size_t(n - i)) != nullptr;
             return check;
         }
-        i += extra + 1;
+        i += length;
     }
     return check;
 }
