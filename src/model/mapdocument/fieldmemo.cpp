@@ -1,12 +1,12 @@
 #include "fieldmemo.h"
 
-#include <cstring>
+#include <algorithm>
 
 const QString *FieldMemo::find(int field, QStringView raw) const
 {
     const Entry &entry = _entries[size_t(slot(field, raw))];
     if (entry.field != field || entry.length != raw.size() ||
-        std::memcmp(entry.raw, raw.data(), size_t(raw.size()) * sizeof(QChar)) != 0)
+        !std::equal(raw.begin(), raw.end(), entry.raw))
         return nullptr;
     return &entry.value;
 }
@@ -18,7 +18,7 @@ void FieldMemo::insert(int field, QStringView raw, const QString &value)
     Entry &entry = _entries[size_t(slot(field, raw))];
     entry.field = field;
     entry.length = int(raw.size());
-    std::memcpy(entry.raw, raw.data(), size_t(raw.size()) * sizeof(QChar));
+    std::copy(raw.begin(), raw.end(), entry.raw);
     entry.value = value;
 }
 
