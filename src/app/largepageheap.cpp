@@ -4,25 +4,13 @@
 
 #include <QtGlobal>
 
-#include <algorithm>
-
 #if defined(Q_OS_LINUX) && defined(__GLIBC__)
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <system_error>
-#include <thread>
 #include <vector>
 #endif
-
-namespace {
-
-// The stretch grown ahead, once set up.
-char *stretchbegin = nullptr;
-char *stretchend = nullptr;
-
-} // namespace
 
 bool setuplargepageheap()
 {
@@ -52,34 +40,8 @@ bool setuplargepageheap()
     if (after == before)
         return false;
     advisefilling(before, after - before);
-    stretchbegin = before;
-    stretchend = after;
     return true;
 #else
     return false;
-#endif
-}
-
-void prefaultheap(qint64 bytes)
-{
-#if defined(Q_OS_LINUX) && defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
-    if (!stretchbegin || bytes <= 0)
-        return;
-    const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
-    const quintptr begin = (quintptr(stretchbegin) + page - 1) & ~(page - 1);
-    const quintptr end =
-        std::min(quintptr(stretchend), begin + quintptr(bytes)) & ~(page - 1);
-    if (end <= begin)
-        return;
-    // Populating changes no byte, so the heap may hand out and fill this
-    // memory meanwhile; a kernel without it refuses, and nothing is lost.
-    try {
-        std::thread([begin, end] {
-            madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
-        }).detach();
-    } catch (const std::system_error &) {
-    }
-#else
-    Q_UNUSED(bytes);
 #endif
 }

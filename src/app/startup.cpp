@@ -15,7 +15,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
@@ -41,20 +40,6 @@ void loadconfig()
     if (QFileInfo(configfilename()).path() == userdir)
         QDir().mkpath(userdir);
     config().load(configfilename());
-}
-
-// A map named on the command line is read into a few times its size in
-// text, notes and table: that much of the heap is made ready while the
-// application and its window are set up. The name is the last argument
-// whatever else the command line holds; anything else is no file.
-void prefaultformap(int argc, char *argv[])
-{
-    constexpr qint64 bytesperbyte = 5;
-    if (argc < 2)
-        return;
-    const QFileInfo file(QFile::decodeName(argv[argc - 1]));
-    if (file.isFile())
-        prefaultheap(file.size() * bytesperbyte);
 }
 
 void print(FILE *stream, const QString &text)
@@ -94,7 +79,6 @@ int runkarvelo(int argc, char *argv[], const std::function<void(MainWindow &)> &
     setbasedirargv0(argc > 0 ? argv[0] : nullptr);
     if (CommandLine::headless(argc, argv))
         return runheadless(argc, argv);
-    prefaultformap(argc, argv);
 
     // Names the user's folders (data, configuration); set before anything asks for them.
     QCoreApplication::setApplicationName(QStringLiteral("karvelo"));

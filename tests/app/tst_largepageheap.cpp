@@ -5,12 +5,10 @@
 
 #if defined(Q_OS_LINUX) && defined(__GLIBC__)
 #include <malloc.h>
-#include <sys/mman.h>
 #endif
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -58,24 +56,6 @@ Mapping mappingof(const void *address)
     return {};
 }
 
-// Bytes of the heap in memory: its mappings are split where advice differs.
-qint64 heapinmemory()
-{
-    QFile smaps(QStringLiteral("/proc/self/smaps"));
-    if (!smaps.open(QIODevice::ReadOnly))
-        return 0;
-    qint64 total = 0;
-    bool heap = false;
-    for (const QByteArray &line : smaps.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() >= 5 && fields.at(0).contains('-'))
-            heap = fields.size() > 5 && fields.at(5) == "[heap]";
-        else if (heap && line.startsWith("Rss:"))
-            total += fields.value(1).toLongLong() << 10;
-    }
-    return total;
-}
-
 QByteArray transparenthugepages()
 {
     QFile setting(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
@@ -89,7 +69,6 @@ class TestLargePageHeap : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
-    void prefaultedmemorykeepsitsbytes();
     void smallblocksliewherelargepagesareadvised();
     void blocksofmegabytesstayintheheap();
 
@@ -107,43 +86,6 @@ void TestLargePageHeap::initTestCase()
 #else
     QVERIFY(!_prepared);
 #endif
-}
-
-// Whether this kernel can populate memory as if written without writing it.
-bool populatesupported()
-{
-#if defined(Q_OS_LINUX) && defined(MADV_POPULATE_WRITE)
-    const std::size_t size = std::size_t(1) << 16;
-    void *region = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (region == MAP_FAILED)
-        return false;
-    const bool supported = madvise(region, size, MADV_POPULATE_WRITE) == 0;
-    munmap(region, size);
-    return supported;
-#else
-    return false;
-#endif
-}
-
-// The stretch is made ready in the background up to the size asked: the
-// heap's memory grows by that much, and what a block held already stays.
-void TestLargePageHeap::prefaultedmemorykeepsitsbytes()
-{
-    if (!_prepared)
-        QSKIP("no glibc heap here");
-    if (!populatesupported())
-        QSKIP("this kernel cannot populate memory");
-    constexpr qint64 asked = qint64(24) << 20;
-    std::unique_ptr<char[]> block(new char[1 << 20]);
-    for (int i = 0; i < (1 << 20); ++i)
-        block[i] = char(i * 7);
-    const qint64 before = heapinmemory();
-    prefaultheap(asked);
-    QTRY_VERIFY_WITH_TIMEOUT(heapinmemory() >= before + asked / 2, 20000);
-    for (int i = 0; i < (1 << 20); ++i) {
-        if (block[i] != char(i * 7))
-            QFAIL("a byte changed");
-    }
 }
 
 // The blocks a large map is read into, once those the program freed before
