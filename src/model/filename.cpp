@@ -1,5 +1,7 @@
 #include "filename.h"
 
+#include "validutf8.h"
+
 #include <QFile>
 #include <QTextCodec>
 
@@ -28,32 +30,7 @@ bool utf8names()
 // Length of the valid UTF-8 sequence at p[i], or 0 when the byte starts none.
 int sequencelength(const unsigned char *p, int i, int n)
 {
-    const unsigned char c = p[i];
-    if (c < 0x80)
-        return 1;
-    int extra = 0;
-    unsigned char lo = 0x80;
-    unsigned char hi = 0xbf;
-    if (c >= 0xc2 && c <= 0xdf) {
-        extra = 1;
-    } else if (c >= 0xe0 && c <= 0xef) {
-        extra = 2;
-        lo = c == 0xe0 ? 0xa0 : 0x80;
-        hi = c == 0xed ? 0x9f : 0xbf;
-    } else if (c >= 0xf0 && c <= 0xf4) {
-        extra = 3;
-        lo = c == 0xf0 ? 0x90 : 0x80;
-        hi = c == 0xf4 ? 0x8f : 0xbf;
-    } else {
-        return 0;
-    }
-    if (i + extra >= n || p[i + 1] < lo || p[i + 1] > hi)
-        return 0;
-    for (int k = 2; k <= extra; ++k) {
-        if (p[i + k] < 0x80 || p[i + k] > 0xbf)
-            return 0;
-    }
-    return extra + 1;
+    return p[i] < 0x80 ? 1 : utf8sequence(p + i, n - i);
 }
 
 QByteArray encodeplain(const QString &name)

@@ -10,6 +10,16 @@
 
 namespace {
 
+#ifdef __SSE2__
+// Sixteen ASCII bytes as sixteen code units.
+inline void widen16(__m128i bytes16, char16_t *o)
+{
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(bytes16, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(bytes16, zero));
+}
+#endif
+
 // The sequence of length bytes (2 to 4) at p, as one or two code units.
 inline char16_t *putsequence(const unsigned char *p, int length, char16_t *o)
 {
@@ -39,10 +49,7 @@ int decodeutf8(const char *bytes, int size, QChar *out)
         if (end - p >= 16) {
             const __m128i bytes16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
             if (_mm_movemask_epi8(bytes16) == 0) {
-                const __m128i zero = _mm_setzero_si128();
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(bytes16, zero));
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8),
-                                 _mm_unpackhi_epi8(bytes16, zero));
+                widen16(bytes16, o);
                 o += 16;
                 p += 16;
                 continue;
@@ -93,13 +100,11 @@ int decodeclean(const unsigned char *p, const unsigned char *end, char16_t *o)
 #ifdef __SSE2__
         if (end - p >= 16) {
             const __m128i bytes16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-            const __m128i zero = _mm_setzero_si128();
-            const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(bytes16, zero),
-                                                 _mm_cmpeq_epi8(bytes16, _mm_set1_epi8('\r')));
+            const __m128i special =
+                _mm_or_si128(_mm_cmpeq_epi8(bytes16, _mm_setzero_si128()),
+                             _mm_cmpeq_epi8(bytes16, _mm_set1_epi8('\r')));
             if (_mm_movemask_epi8(_mm_or_si128(bytes16, special)) == 0) {
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(bytes16, zero));
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8),
-                                 _mm_unpackhi_epi8(bytes16, zero));
+                widen16(bytes16, o);
                 o += 16;
                 p += 16;
                 continue;

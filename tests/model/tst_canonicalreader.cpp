@@ -85,6 +85,31 @@ Change replace(const QString &from, const QString &to)
 
 Q_DECLARE_METATYPE(Change)
 
+namespace {
+
+// Changes, adds or takes out characters of text at random places, each new
+// one drawn from alphabet.
+void mutate(QRandomGenerator &rng, QString *text, const QString &alphabet, int changes)
+{
+    for (int c = 0; c < changes; ++c) {
+        const int at = rng.bounded(text->size());
+        const QChar ch = alphabet.at(rng.bounded(alphabet.size()));
+        switch (rng.bounded(3)) {
+        case 0:
+            (*text)[at] = ch;
+            break;
+        case 1:
+            text->insert(at, ch);
+            break;
+        default:
+            text->remove(at, 1);
+            break;
+        }
+    }
+}
+
+} // namespace
+
 void TestCanonicalReader::writertexts()
 {
     QRandomGenerator rng(21);
@@ -223,21 +248,7 @@ void TestCanonicalReader::randommutations()
         const QString original = MapWriter::savestring(map);
         QString text = original;
         const int changes = 1 + rng.bounded(3);
-        for (int c = 0; c < changes; ++c) {
-            const int at = rng.bounded(text.size());
-            const QChar ch = alphabet.at(rng.bounded(alphabet.size()));
-            switch (rng.bounded(3)) {
-            case 0:
-                text[at] = ch;
-                break;
-            case 1:
-                text.insert(at, ch);
-                break;
-            default:
-                text.remove(at, 1);
-                break;
-            }
-        }
+        mutate(rng, &text, alphabet, changes);
         // Every other time the map has just read the text unchanged, so the
         // changed one is read as a change of its notes part, if it can be.
         const bool primed = i % 2 == 1;
@@ -467,21 +478,7 @@ void TestCanonicalReader::readrow()
             text.replace(target, 1, fold);
         }
         const int changes = i % 2 == 0 ? 0 : 1 + rng.bounded(2);
-        for (int c = 0; c < changes; ++c) {
-            const int at = rng.bounded(text.size());
-            const QChar ch = noise.at(rng.bounded(noise.size()));
-            switch (rng.bounded(3)) {
-            case 0:
-                text[at] = ch;
-                break;
-            case 1:
-                text.insert(at, ch);
-                break;
-            default:
-                text.remove(at, 1);
-                break;
-            }
-        }
+        mutate(rng, &text, noise, changes);
         const int taken =
             FastYamlWriter::readrow(text.constData(), text.size(), n, column, indent, out.data());
         if (taken < 0)
