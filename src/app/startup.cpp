@@ -1,4 +1,3 @@
-#include "/tmp/tmark.h" // TMARK
 #include "startup.h"
 
 #include "applicationattributes.h"
@@ -75,7 +74,6 @@ int runheadless(int argc, char *argv[])
 int runkarvelo(int argc, char *argv[], const std::function<void(MainWindow &)> &shown)
 {
     setuplargepageheap();
-    tmark("heap"); // TMARK
     setbasedirargv0(argc > 0 ? argv[0] : nullptr);
     if (CommandLine::headless(argc, argv))
         return runheadless(argc, argv);
@@ -84,12 +82,9 @@ int runkarvelo(int argc, char *argv[], const std::function<void(MainWindow &)> &
     QCoreApplication::setApplicationName(QStringLiteral("karvelo"));
     QCoreApplication::setApplicationVersion(projectversion);
     loadconfig();
-    tmark("config"); // TMARK
     setapplicationattributes();
     QApplication app(argc, argv);
-    tmark("qapp"); // TMARK
     installqttranslation(&app);
-    tmark("translation"); // TMARK
     // The desktop matches the window to its entry and icon by this name; the
     // icon comes from the theme where the program is installed.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.karvelo"));
@@ -97,7 +92,6 @@ int runkarvelo(int argc, char *argv[], const std::function<void(MainWindow &)> &
     // Qt has taken its own options (-style, -platform, ...) out of the
     // arguments by now; the first one left is the map file.
     const CommandLine::Request request = CommandLine::parse(QApplication::arguments());
-    tmark("parse"); // TMARK
     if (request.mode != CommandLine::Mode::Window)
         return finish(request);
     // Its bytes are kept as they are: a name that is not UTF-8 still names the file.
@@ -107,12 +101,10 @@ int runkarvelo(int argc, char *argv[], const std::function<void(MainWindow &)> &
             : FileName::decode(QByteArray(argv[argc > 2 && !qstrcmp(argv[1], "--") ? 2 : 1]));
 
     MainWindow window(mapfile);
-    tmark("window"); // TMARK
     // The canvas sees the pointer moves the application delivers to it even
     // without mouse tracking.
     app.installEventFilter(window.mainframe->mapframe);
     window.show();
-    tmark("show"); // TMARK
     // Looking the icon up in the theme and reading it would hold up the
     // first paint by milliseconds: the window takes it once it is up.
     QTimer::singleShot(windowicondelay, &app, [] {
@@ -121,6 +113,5 @@ int runkarvelo(int argc, char *argv[], const std::function<void(MainWindow &)> &
     if (shown)
         shown(window);
     window.offerrecovery();
-    tmark("recovery"); // TMARK
     return app.exec();
 }
