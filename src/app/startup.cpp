@@ -3,6 +3,7 @@
 #include "applicationattributes.h"
 #include "basedir.h"
 #include "commandline.h"
+#include "extensioniconstyle.h"
 #include "filename.h"
 #include "largepageheap.h"
 #include "mainframe.h"
@@ -85,6 +86,7 @@ int runkarvelo(int argc, char *argv[], const std::function<void(MainWindow &)> &
     setapplicationattributes();
     QApplication app(argc, argv);
     installqttranslation(&app);
+    ExtensionIconStyle::install();
     // The desktop matches the window to its entry and icon by this name; the
     // icon comes from the theme where the program is installed.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.karvelo"));
