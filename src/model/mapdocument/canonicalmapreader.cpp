@@ -17,6 +17,10 @@
 #include <cstring>
 #include <utility>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using CellKeyText::formatcoordinate;
@@ -25,6 +29,26 @@ using WallLetters::lettercode;
 // Indentation of the continuation lines of a folded map row and note field.
 constexpr int rowindent = 2;
 constexpr int fieldindent = 6;
+static_assert(fieldindent == 6, "shortline compares the indentation with six spaces");
+
+// Where the first line break among the n characters at s is; n if none.
+// Note fields are short: eight characters are looked at a time.
+int newlinewithin(const QChar *s, int n)
+{
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i newline = _mm_set1_epi16('\n');
+    for (; i + 8 <= n; i += 8) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(c, newline));
+        if (mask)
+            return i + __builtin_ctz(unsigned(mask)) / 2;
+    }
+#endif
+    while (i < n && s[i] != QLatin1Char('\n'))
+        ++i;
+    return i;
+}
 
 class Parser
 {
@@ -60,6 +84,8 @@ private:
     QString shared(const QString *current);
 
     bool literal(QLatin1String text);
+    // A literal in UTF-16, compared as the bytes it is.
+    bool literal(QStringView text);
     // Literals by their length known here: no strlen at every call.
     template <int N>
     bool literal(const char (&text)[N])
@@ -74,7 +100,7 @@ private:
     bool coordinate(qint64 *value);
     // A note field into out; current: the field of the note the map holds
     // at that cell, if any.
-    bool field(int which, QLatin1String name, const QString *current, QString *out);
+    bool field(int which, QStringView name, const QString *current, QString *out);
     // The rest of the line when the field's text is short and not folded
     // onto the next line; a null view otherwise.
     QStringView shortline() const;
@@ -129,6 +155,15 @@ bool Parser::literal(QLatin1String text)
         if (_s[_pos + i] != QLatin1Char(text.data()[i]))
             return false;
     }
+    _pos += n;
+    return true;
+}
+
+bool Parser::literal(QStringView text)
+{
+    const int n = int(text.size());
+    if (_n - _pos < n || std::memcmp(_s + _pos, text.data(), size_t(n) * sizeof(QChar)) != 0)
+        return false;
     _pos += n;
     return true;
 }
@@ -388,16 +423,16 @@ bool Parser::note()
     int n = formatcoordinate((x - _offset[0]) * _sign[0], world);
     world[n++] = QLatin1Char('_');
     n += formatcoordinate((y - _offset[1]) * _sign[1], world + n);
-    const auto current = _current.constFind(QString::fromRawData(world, n));
+    // A map just made has no note to share: no key to make for the lookup.
+    const auto current = _current.isEmpty() ? _current.constEnd()
+                                            : _current.constFind(QString::fromRawData(world, n));
     const Note *before = current == _current.constEnd() ? nullptr : &current.value();
 
     Note note;
-    if (!field(0, QLatin1String("    backcolor:"), before ? &before->backcolor : nullptr,
-               &note.backcolor) ||
-        !field(1, QLatin1String("    detail:"), before ? &before->detail : nullptr, &note.detail) ||
-        !field(2, QLatin1String("    forecolor:"), before ? &before->forecolor : nullptr,
-               &note.forecolor) ||
-        !field(3, QLatin1String("    mark:"), before ? &before->mark : nullptr, &note.mark))
+    if (!field(0, u"    backcolor:", before ? &before->backcolor : nullptr, &note.backcolor) ||
+        !field(1, u"    detail:", before ? &before->detail : nullptr, &note.detail) ||
+        !field(2, u"    forecolor:", before ? &before->forecolor : nullptr, &note.forecolor) ||
+        !field(3, u"    mark:", before ? &before->mark : nullptr, &note.mark))
         return false;
     // The writer leaves out the notes that carry nothing.
     if (!note.written())
@@ -448,12 +483,12 @@ bool Parser::coordinate(qint64 *value)
     return true;
 }
 
-bool Parser::field(int which, QLatin1String name, const QString *current, QString *out)
+bool Parser::field(int which, QStringView name, const QString *current, QString *out)
 {
     if (!literal(name))
         return false;
     const int start = _pos;
-    const int column = name.size();
+    const int column = int(name.size());
     if (!literal(" ") || _pos >= _n)
         return false;
     const QStringView raw = shortline();
@@ -474,17 +509,15 @@ bool Parser::field(int which, QLatin1String name, const QString *current, QStrin
 
 QStringView Parser::shortline() const
 {
-    const int limit = std::min(_n, _pos + FieldMemo::maxraw + 1);
-    int end = _pos;
-    while (end < limit && _s[end] != QLatin1Char('\n'))
-        ++end;
-    if (end == limit)
+    const int limit = std::min(_n - _pos, FieldMemo::maxraw + 1);
+    const int length = newlinewithin(_s + _pos, limit);
+    if (length == limit)
         return QStringView();
     // Folded text goes on in a line indented as deep as the field's own.
-    bool folded = _n - end > fieldindent;
-    for (int i = 1; folded && i <= fieldindent; ++i)
-        folded = _s[end + i] == QLatin1Char(' ');
-    return folded ? QStringView() : QStringView(_s + _pos, end - _pos);
+    const int end = _pos + length;
+    const bool folded = _n - end > fieldindent &&
+                        std::memcmp(_s + end + 1, u"      ", fieldindent * sizeof(QChar)) == 0;
+    return folded ? QStringView() : QStringView(_s + _pos, length);
 }
 
 // A single-quoted scalar: a doubled quote stands for one, and a line break

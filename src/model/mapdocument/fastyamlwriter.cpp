@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The emitter's line width: a space met beyond this column may become a break.
@@ -45,6 +49,56 @@ bool indicatorstart(char16_t c)
     case '%':
     case '@':
     case '`':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether a line break or a quote is among the n characters at s: both
+// looked for in one pass, eight characters at a time.
+bool breaksorquotes(const QChar *s, int n)
+{
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i newline = _mm_set1_epi16('\n');
+    const __m128i quote = _mm_set1_epi16('\'');
+    for (; i + 8 <= n; i += 8) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(c, newline), _mm_cmpeq_epi16(c, quote))))
+            return true;
+    }
+#endif
+    for (; i < n; ++i) {
+        if (s[i] == QLatin1Char('\n') || s[i] == QLatin1Char('\''))
+            return true;
+    }
+    return false;
+}
+
+// First characters of the texts the resolver may read as another type
+// than a string: numbers, booleans, null, "<<" and "=".
+bool typestart(char16_t c)
+{
+    if (c >= '0' && c <= '9')
+        return true;
+    switch (c) {
+    case '+':
+    case '-':
+    case '.':
+    case '~':
+    case '<':
+    case '=':
+    case 'y':
+    case 'Y':
+    case 'n':
+    case 'N':
+    case 't':
+    case 'T':
+    case 'f':
+    case 'F':
+    case 'o':
+    case 'O':
         return true;
     default:
         return false;
@@ -101,8 +155,7 @@ bool FastYamlWriter::plain(const QChar *s, int n)
 // expressions cost far more than a lookup, so short ones are remembered.
 bool FastYamlWriter::plainsafe(const QChar *s, int n)
 {
-    static const QString typestarts = QStringLiteral("0123456789+-.~<=yYnNtTfFoO");
-    if (!typestarts.contains(s[0]))
+    if (!typestart(s[0].unicode()))
         return true;
     const QString text = QString::fromRawData(s, n);
     if (n > 16)
@@ -266,9 +319,7 @@ int FastYamlWriter::readrow(const QChar *text, int available, int n, int column,
         const int run = std::min(n - i, std::max(0, bestwidth + 1 - column));
         if (available - p < run)
             return -1;
-        // Qt's search runs many characters at a time.
-        const QStringView copied(text + p, run);
-        if (copied.contains(newline) || copied.contains(quote))
+        if (breaksorquotes(text + p, run))
             return -1;
         std::memcpy(out + i, text + p, size_t(run) * sizeof(QChar));
         p += run;
