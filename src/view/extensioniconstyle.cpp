@@ -15,8 +15,8 @@ QIcon readicon(const char *name, std::initializer_list<int> sizes)
 {
     QIcon icon;
     for (int size : sizes) {
-        QImageReader reader(QLatin1String(imagedir) + QLatin1String(name) +
-                                QString::number(size) + QLatin1String(".png"),
+        QImageReader reader(QLatin1String(imagedir) + QLatin1String(name) + QString::number(size) +
+                                QLatin1String(".png"),
                             "png");
         reader.setAutoDetectImageFormat(false);
         const QImage image = reader.read();
@@ -28,17 +28,15 @@ QIcon readicon(const char *name, std::initializer_list<int> sizes)
 
 } // namespace
 
-ExtensionIconStyle::ExtensionIconStyle(QStyle *base) : QProxyStyle(base)
-{
-}
+ExtensionIconStyle::ExtensionIconStyle(QStyle *base) : QProxyStyle(base) {}
 
 QIcon ExtensionIconStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption *option,
                                        const QWidget *widget) const
 {
     QIcon icon;
     if (standardIcon == SP_ToolBarHorizontalExtensionButton) {
-        const bool rtl = option ? option->direction == Qt::RightToLeft
-                                : QGuiApplication::isRightToLeft();
+        const bool rtl =
+            option ? option->direction == Qt::RightToLeft : QGuiApplication::isRightToLeft();
         icon = readicon(rtl ? "toolbar-ext-h-rtl-" : "toolbar-ext-h-", {8, 16, 32});
     } else if (standardIcon == SP_ToolBarVerticalExtensionButton) {
         icon = readicon("toolbar-ext-v-", {5, 10, 20});
