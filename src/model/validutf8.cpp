@@ -18,6 +18,23 @@ inline void widen16(__m128i bytes16, char16_t *o)
     _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(bytes16, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(bytes16, zero));
 }
+
+// The plain ASCII bytes at p that begin its block of sixteen, up to the
+// first one mask marks, widened to o: their number. Text with a character
+// beyond ASCII every few bytes (Japanese notes) is then not looked at again
+// byte by byte between them. Writes no unit past those it gives: the
+// history decodes piece after piece into a text just long enough.
+inline int asciiprefix(const unsigned char *p, __m128i bytes16, int mask, char16_t *o)
+{
+    if (mask == 0) {
+        widen16(bytes16, o);
+        return 16;
+    }
+    const int ascii = __builtin_ctz(unsigned(mask));
+    for (int k = 0; k < ascii; ++k)
+        o[k] = p[k];
+    return ascii;
+}
 #endif
 
 // The sequence of length bytes (2 to 4) at p, as one or two code units.
@@ -48,10 +65,9 @@ int decodeutf8(const char *bytes, int size, QChar *out)
 #ifdef __SSE2__
         if (end - p >= 16) {
             const __m128i bytes16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-            if (_mm_movemask_epi8(bytes16) == 0) {
-                widen16(bytes16, o);
-                o += 16;
-                p += 16;
+            if (const int ascii = asciiprefix(p, bytes16, _mm_movemask_epi8(bytes16), o)) {
+                o += ascii;
+                p += ascii;
                 continue;
             }
         }
@@ -103,10 +119,10 @@ int decodeclean(const unsigned char *p, const unsigned char *end, char16_t *o)
             const __m128i special =
                 _mm_or_si128(_mm_cmpeq_epi8(bytes16, _mm_setzero_si128()),
                              _mm_cmpeq_epi8(bytes16, _mm_set1_epi8('\r')));
-            if (_mm_movemask_epi8(_mm_or_si128(bytes16, special)) == 0) {
-                widen16(bytes16, o);
-                o += 16;
-                p += 16;
+            const int mask = _mm_movemask_epi8(_mm_or_si128(bytes16, special));
+            if (const int ascii = asciiprefix(p, bytes16, mask, o)) {
+                o += ascii;
+                p += ascii;
                 continue;
             }
         }

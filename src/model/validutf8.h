@@ -7,8 +7,8 @@
 // advised like any large buffer before it is filled. Bytes not valid give
 // an unspecified text, never a read or write out of bounds.
 QString decodevalidutf8(const char *bytes, int size);
-// The same into out, which has room for size code units; returns the units
-// written. Also decodes what the history writes for a lone surrogate (the
+// The same into out, which has room for the code units the bytes decode to
+// (never more than size); returns the units written. Also decodes what the history writes for a lone surrogate (the
 // three bytes of its code unit). A sequence cut short at the end stops it.
 int decodeutf8(const char *bytes, int size, QChar *out);
 // The length (2 to 4) of the valid UTF-8 sequence of more than one byte that
