@@ -138,6 +138,10 @@ private:
     MapEngine::Grid _data;
     int _rows = 0;
     QVector<ReadNote> _notes;
+    // A map with no note has none to share: the notes go straight into the
+    // table the map will take, without a list between.
+    bool _direct = false;
+    QHash<QString, Note> _table;
     int _unchanged = 0; // notes the current map holds just so
     int _previouskey = -1;
     int _previouslength = 0;
@@ -250,6 +254,7 @@ bool Parser::notes()
         // Read the whole part after all.
         _pos = _notesbegin;
         _notes.clear();
+        _table.clear();
         _removed.clear();
         _unchanged = 0;
         _previouskey = -1;
@@ -262,13 +267,17 @@ bool Parser::notes()
     // Every note takes more characters than this (a key and four fields), so
     // the list is made big enough at once; what it does not use is never touched.
     constexpr int shortestnote = 64;
-    _notes.reserve((_end - _pos) / shortestnote + 1);
+    _direct = _current.isEmpty();
+    if (_direct)
+        _table.reserve((_end - _pos) / shortestnote + 1);
+    else
+        _notes.reserve((_end - _pos) / shortestnote + 1);
     while (_pos < _n && _s[_pos] == QLatin1Char(' ')) {
         if (!note())
             return false;
     }
     // The writer writes {} for no note at all.
-    return !_notes.isEmpty();
+    return !(_direct ? _table.isEmpty() : _notes.isEmpty());
 }
 
 namespace {
@@ -437,6 +446,10 @@ bool Parser::note()
     // The writer leaves out the notes that carry nothing.
     if (!note.written())
         return false;
+    if (_direct) {
+        _table[QString(world, n)] = std::move(note);
+        return true;
+    }
     ReadNote read;
     read.same = current;
     if (before && *before == note) {
@@ -660,7 +673,9 @@ void Parser::into(MapEngine &map, QString *owned)
     // An Undo of a wall edit leaves every note as it was: the map keeps its
     // table then, rather than one built anew and the old one freed.
     QHash<QString, Note> notes;
-    if (_samenotes || (_unchanged == _current.size() && _notes.size() == _current.size())) {
+    if (_direct) {
+        notes = std::move(_table);
+    } else if (_samenotes || (_unchanged == _current.size() && _notes.size() == _current.size())) {
         notes = _current;
     } else if (_patched) {
         // The table changes in place, in the notes of the stretch only: a
