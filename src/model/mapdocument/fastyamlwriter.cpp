@@ -193,9 +193,7 @@ void FastYamlWriter::spaces(int n)
 void FastYamlWriter::text(const QChar *s, int n)
 {
     reserve(n);
-    std::memcpy(_data + _size, s, size_t(n) * sizeof(QChar));
-    _size += n;
-    _column += n;
+    copy(s, n);
 }
 
 void FastYamlWriter::lines(const QChar *s, int n)
@@ -231,7 +229,13 @@ bool FastYamlWriter::scalar(const QChar *s, int n, int indent, bool breaks, bool
     reserve(n + 4);
     if (leadspace)
         put(QLatin1Char(' '));
+    // A text that ends before the width cannot fold: copied whole.
+    const bool foldable = breaks && _column + n + 2 > bestwidth;
     if (plain(s, n)) {
+        if (!foldable) {
+            copy(s, n);
+            return true;
+        }
         bool spaced = false;
         for (int i = 0; i < n; ++i) {
             const QChar c = s[i];
@@ -251,6 +255,11 @@ bool FastYamlWriter::scalar(const QChar *s, int n, int indent, bool breaks, bool
         return true;
     }
     put(QLatin1Char('\''));
+    if (!foldable && std::find(s, s + n, QLatin1Char('\'')) == s + n) {
+        copy(s, n);
+        put(QLatin1Char('\''));
+        return true;
+    }
     bool spaced = false;
     for (int i = 0; i < n; ++i) {
         const QChar c = s[i];

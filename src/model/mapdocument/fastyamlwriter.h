@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QString>
 
+#include <cstring>
+
 // The fast path of writing: the reference is LibYAML's emitter (YamlEmitter,
 // through MapWriter::libyamlsavestring), and a randomized test holds the two
 // to the same bytes.
@@ -69,6 +71,13 @@ private:
     {
         _data[_size++] = c;
         ++_column;
+    }
+    // n characters on the current line, room reserved.
+    void copy(const QChar *s, int n)
+    {
+        std::memcpy(_data + _size, s, size_t(n) * sizeof(QChar));
+        _size += n;
+        _column += n;
     }
     void fold(int indent);
     bool plainsafe(const QChar *s, int n);
