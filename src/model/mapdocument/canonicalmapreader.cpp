@@ -265,7 +265,8 @@ bool Parser::notes()
     if (!literal("note:\n"))
         return false;
     // Every note takes more characters than this (a key and four fields), so
-    // the list is made big enough at once; what it does not use is never touched.
+    // the list or table is made big enough at once and never grows: the list
+    // never touches what it does not use, the table has a slot or two a note.
     constexpr int shortestnote = 64;
     _direct = _current.isEmpty();
     if (_direct)
