@@ -8,8 +8,9 @@
 // an unspecified text, never a read or write out of bounds.
 QString decodevalidutf8(const char *bytes, int size);
 // The same into out, which has room for the code units the bytes decode to
-// (never more than size); returns the units written. Also decodes what the history writes for a lone surrogate (the
-// three bytes of its code unit). A sequence cut short at the end stops it.
+// (never more than size); returns the units written. Also decodes what the
+// history writes for a lone surrogate (the three bytes of its code unit). A
+// sequence cut short at the end stops it.
 int decodeutf8(const char *bytes, int size, QChar *out);
 // The length (2 to 4) of the valid UTF-8 sequence of more than one byte that
 // begins at p, which has left bytes; 0 when there is none there: overlong

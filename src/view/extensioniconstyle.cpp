@@ -1,8 +1,8 @@
 #include "extensioniconstyle.h"
 
+#include "pngimage.h"
+
 #include <QApplication>
-#include <QImage>
-#include <QImageReader>
 #include <QPixmap>
 #include <QStyleOption>
 
@@ -15,11 +15,8 @@ QIcon readicon(const char *name, std::initializer_list<int> sizes)
 {
     QIcon icon;
     for (int size : sizes) {
-        QImageReader reader(QLatin1String(imagedir) + QLatin1String(name) + QString::number(size) +
-                                QLatin1String(".png"),
-                            "png");
-        reader.setAutoDetectImageFormat(false);
-        const QImage image = reader.read();
+        const QImage image = readpng(QLatin1String(imagedir) + QLatin1String(name) +
+                                     QString::number(size) + QLatin1String(".png"));
         if (!image.isNull())
             icon.addPixmap(QPixmap::fromImage(image));
     }

@@ -1,10 +1,9 @@
 #include "mapimages.h"
 
 #include "basedir.h"
+#include "pngimage.h"
 
 #include <QDir>
-#include <QFile>
-#include <QImageReader>
 #include <QPixmap>
 
 // The built-in tiles live in this static library, and a linker keeps no
@@ -33,19 +32,6 @@ int column(QChar direction)
     if (direction == QLatin1Char('h'))
         return 1;
     return -1;
-}
-
-// The tiles are PNG files: read as such, without asking every image plugin
-// first whether it can read them, which loads them all. A missing file gives
-// a null image.
-QImage readtile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QImage();
-    QImageReader reader(&file, "png");
-    reader.setAutoDetectImageFormat(false);
-    return reader.read();
 }
 
 bool validcode(int code)
@@ -96,7 +82,7 @@ void MapImages::load(const QString &directory)
     for (int code = 0; code <= 9; ++code) {
         for (int d = 0; d < 2; ++d) {
             const QString path = dir.filePath(tilefilename(code, directions[d]));
-            wall_images[code][d] = readtile(path);
+            wall_images[code][d] = readpng(path);
             // Painted thousands of times per repaint: in the raster engine's
             // own format they are blended without a conversion each time.
             if (wall_images[code][d].hasAlphaChannel())

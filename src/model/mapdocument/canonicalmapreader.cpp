@@ -6,6 +6,7 @@
 #include "mapengine.h"
 #include "mapreader.h"
 #include "notesectioncache.h"
+#include "utf16search.h"
 #include "wallletters.h"
 
 #include <QHash>
@@ -17,10 +18,6 @@
 #include <cstring>
 #include <utility>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 using CellKeyText::formatcoordinate;
@@ -30,25 +27,6 @@ using WallLetters::lettercode;
 constexpr int rowindent = 2;
 constexpr int fieldindent = 6;
 static_assert(fieldindent == 6, "shortline compares the indentation with six spaces");
-
-// Where the first line break among the n characters at s is; n if none.
-// Note fields are short: eight characters are looked at a time.
-int newlinewithin(const QChar *s, int n)
-{
-    int i = 0;
-#ifdef __SSE2__
-    const __m128i newline = _mm_set1_epi16('\n');
-    for (; i + 8 <= n; i += 8) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
-        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(c, newline));
-        if (mask)
-            return i + __builtin_ctz(unsigned(mask)) / 2;
-    }
-#endif
-    while (i < n && s[i] != QLatin1Char('\n'))
-        ++i;
-    return i;
-}
 
 class Parser
 {
@@ -524,7 +502,7 @@ bool Parser::field(int which, QStringView name, const QString *current, QString 
 QStringView Parser::shortline() const
 {
     const int limit = std::min(_n - _pos, FieldMemo::maxraw + 1);
-    const int length = newlinewithin(_s + _pos, limit);
+    const int length = findeither(_s + _pos, limit, '\n', '\n');
     if (length == limit)
         return QStringView();
     // Folded text goes on in a line indented as deep as the field's own.

@@ -1,13 +1,10 @@
 #include "fastyamlwriter.h"
 
+#include "utf16search.h"
 #include "yamlresolver.h"
 
 #include <algorithm>
 #include <cstring>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -53,27 +50,6 @@ bool indicatorstart(char16_t c)
     default:
         return false;
     }
-}
-
-// Whether a line break or a quote is among the n characters at s: both
-// looked for in one pass, eight characters at a time.
-bool breaksorquotes(const QChar *s, int n)
-{
-    int i = 0;
-#ifdef __SSE2__
-    const __m128i newline = _mm_set1_epi16('\n');
-    const __m128i quote = _mm_set1_epi16('\'');
-    for (; i + 8 <= n; i += 8) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
-        if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(c, newline), _mm_cmpeq_epi16(c, quote))))
-            return true;
-    }
-#endif
-    for (; i < n; ++i) {
-        if (s[i] == QLatin1Char('\n') || s[i] == QLatin1Char('\''))
-            return true;
-    }
-    return false;
 }
 
 // First characters of the texts the resolver may read as another type
@@ -294,9 +270,7 @@ void FastYamlWriter::row(const QChar *s, int n, int indent)
     while (i < n) {
         // Nothing can fold before the line passes the width: copy up to there.
         const int run = std::min(n - i, std::max(0, bestwidth + 1 - _column));
-        std::memcpy(_data + _size, s + i, size_t(run) * sizeof(QChar));
-        _size += run;
-        _column += run;
+        copy(s + i, run);
         i += run;
         // Past the width: the next single space inside the text breaks the line.
         for (; i < n; ++i) {
@@ -328,7 +302,7 @@ int FastYamlWriter::readrow(const QChar *text, int available, int n, int column,
         const int run = std::min(n - i, std::max(0, bestwidth + 1 - column));
         if (available - p < run)
             return -1;
-        if (breaksorquotes(text + p, run))
+        if (findeither(text + p, run, '\n', '\'') < run)
             return -1;
         std::memcpy(out + i, text + p, size_t(run) * sizeof(QChar));
         p += run;
