@@ -61,8 +61,10 @@ else
     launch() { KARVELO_LAUNCH_NS=$(date +%s%N) QT_QPA_PLATFORM=offscreen "$@"; }
 fi
 : >"$out/startup.txt"
-for case in new map20 map1000; do
-    for _ in $(seq "$startupruns"); do
+# The cases take turns, so that a slower minute of the machine weighs on
+# each of them alike.
+for _ in $(seq "$startupruns"); do
+    for case in new map20 map1000; do
         if [ "$case" = new ]; then
             ms=$(launch "$startup/karvelo_startup" 2>/dev/null)
         else
@@ -224,15 +226,20 @@ for line in open(f"{out}/startup.txt"):
 def med(case):
     v = startup.get(case)
     return "–" if not v else f"{statistics.median(v):.0f} ms"
+
+def spread(case):
+    v = startup.get(case)
+    return "–" if not v else f"{min(v):.0f}–{max(v):.0f} ms"
 lines.append("")
 lines.append(f"Start-up to the canvas's first paint, `checkForUpdates: false`, {platform}, "
-             f"median of {startupruns} runs:")
+             f"median of {startupruns} runs, the three cases launched in turn:")
 lines.append("")
-lines.append("| Map | Start-up | Target |")
-lines.append("|---|---:|---|")
-lines.append(f"| none (the new 20² map) | {med('new')} | < 300 ms |")
-lines.append(f"| 20² file on the command line | {med('map20')} | < 300 ms |")
-lines.append(f"| 1000² file on the command line (10 MB) | {med('map1000')} | < 150 ms |")
+lines.append("| Map | Start-up | Runs | Target |")
+lines.append("|---|---:|---:|---|")
+lines.append(f"| none (the new 20² map) | {med('new')} | {spread('new')} | < 300 ms |")
+lines.append(f"| 20² file on the command line | {med('map20')} | {spread('map20')} | < 300 ms |")
+lines.append(f"| 1000² file on the command line (10 MB) | {med('map1000')} | {spread('map1000')} "
+             f"| < 150 ms |")
 lines.append("")
 lines.append(f"Measured {datetime.date.today().isoformat()} on {cpu}, {cores} cores, {osname} "
              f"(Linux {kernel}), Qt {qt}, {compiler}, Release build; "
