@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the benchmark suite in a Release build and writes its results into the
-# "Performance" section of README.md, between the bench:begin and bench:end
+# table in docs/performance.md, between the bench:begin and bench:end
 # markers, with the machine they were measured on.
 #
 #   scripts/bench.sh              full run (about ten minutes on two cores)
@@ -85,7 +85,7 @@ kernel=$(uname -r)
 qt=$(pkg-config --modversion Qt5Core 2>/dev/null || echo "?")
 compiler=$(c++ --version | head -1)
 
-python3 - "$out" "$root/README.md" "$platform" "$cpu" "$cores" "$os" "$kernel" "$qt" \
+python3 - "$out" "$root/docs/performance.md" "$platform" "$cpu" "$cores" "$os" "$kernel" "$qt" \
     "$compiler" "$loadbefore" "$loadafter" "$repetitions" "$startupruns" <<'PY'
 import datetime, json, statistics, sys
 
