@@ -11,6 +11,7 @@
 #include "mapengine.h"
 #include "mapframe.h"
 #include "mapimages.h"
+#include "mapregion.h"
 #include "notesectioncache.h"
 #include "undomanager.h"
 
@@ -233,6 +234,44 @@ void BM_editcycle_repaint(benchmark::State &state)
         frame.mouse_drag_released(box.left(), box.top(), box.right(), box.bottom(), 0);
     }
     documentcounters(state, size);
+}
+
+// --- A region of side x side cells of the 1000 x 1000 map
+
+// Copy: the region's document text, as it goes to the clipboard.
+void BM_region_copy(benchmark::State &state)
+{
+    const int side = int(state.range(0));
+    const MapEngine &map = *fixture(1000).map;
+    QRandomGenerator rng(1);
+    for (auto _ : state) {
+        const QRect rect(rng.bounded(1000 - side + 1), rng.bounded(1000 - side + 1), side, side);
+        QString text = MapRegion::copytext(map, rect);
+        benchmark::DoNotOptimize(text.constData());
+    }
+}
+
+// Paste: the clipboard's text read as a region and pasted, then the
+// snapshot into the history, as one edit.
+void BM_region_paste(benchmark::State &state)
+{
+    const int side = int(state.range(0));
+    auto map = copymap(1000);
+    UndoManager history;
+    history.init(map->savestring());
+    const QString text = MapRegion::copytext(*map, QRect(100, 100, side, side));
+    QRandomGenerator rng(1);
+    for (auto _ : state) {
+        const QPoint at(rng.bounded(1000 - side + 1), rng.bounded(1000 - side + 1));
+        const std::optional<MapEngine> region = MapRegion::fromtext(text);
+        MapRegion::paste(*map, *region, at);
+        history.save(map->savestring());
+    }
+}
+
+void eachregion(benchmark::internal::Benchmark *b)
+{
+    b->Arg(16)->Arg(256)->Unit(benchmark::kMicrosecond);
 }
 
 // --- One Undo: the history steps back and the map reloads the snapshot
@@ -729,6 +768,8 @@ BENCHMARK(BM_savestring_samenotes)->Apply(eachsize);
 BENCHMARK(BM_loadfromstring)->Apply(eachsize);
 BENCHMARK(BM_editcycle)->Apply(eachsize);
 BENCHMARK(BM_editcycle_repaint)->Apply(eachsize);
+BENCHMARK(BM_region_copy)->Apply(eachregion);
+BENCHMARK(BM_region_paste)->Apply(eachregion);
 BENCHMARK(BM_undo)->Apply(eachsize);
 BENCHMARK(BM_undo_repaint)->Apply(eachsize);
 BENCHMARK(BM_editnote)->Apply(eachsize);

@@ -159,6 +159,12 @@ rows = [
      "< 16.7 ms at 1000²"),
     ("Edit as the panel runs it, canvas repaint included", lambda s: fmt_ms(ms("BM_editcycle_repaint", s)),
      "< 8 ms at 256², < 66 ms at 1000²"),
+    # Regions of side 16 and 256 on the 1000² map: one figure, in that column.
+    *[(f"Copy of a {r}² region: its document text", lambda s, r=r: fmt_ms(ms("BM_region_copy", r))
+       if s == 1000 else "–", "< 16.7 ms at 1000²") for r in (16, 256)],
+    *[(f"Paste of a {r}² region: read, paste, `savestring`, `UndoManager::save`",
+       lambda s, r=r: fmt_ms(ms("BM_region_paste", r)) if s == 1000 else "–",
+       "≤ edit + 16.7 ms at 1000²") for r in (16, 256)],
     ("Undo: `undo`, `loadfromstring`", lambda s: fmt_ms(ms("BM_undo", s)), "< 16.7 ms at 1000²"),
     ("Undo as the window runs it, canvas repaint included", lambda s: fmt_ms(ms("BM_undo_repaint", s)),
      "< 8 ms at 256², < 66 ms at 1000²"),

@@ -3,6 +3,7 @@
 #include "filename.h"
 #include "helpcommands.h"
 #include "mainframe.h"
+#include "regioncommands.h"
 #include "mapengine.h"
 #include "mapframe.h"
 #include "mapimages.h"
@@ -88,9 +89,26 @@ MainWindow::MainWindow(const QString &mapfile)
     // The zoom of the last run; the canvas holds it to its range.
     canvas()->setzoom(config().zoom().value_or(100));
     showzoom(canvas()->zoom());
+    addregionactions();
 
     if (const auto size = config().windowsize())
         resize(heldtoscreen(*size));
+}
+
+// The panel's selection and clipboard actions, between Undo/Redo and the map's
+// settings; their keys act only while the canvas has the focus.
+void MainWindow::addregionactions()
+{
+    QMenu *edit = menuBar()->findChild<QMenu *>(QStringLiteral("editmenu"));
+    QAction *before = findChild<QAction *>(QStringLiteral("setmapsizeact"));
+    const RegionCommands *region = mainframe->regioncommands;
+    edit->insertActions(before,
+                        {region->cutact, region->copyact, region->pasteact, region->deleteact});
+    edit->insertSeparator(before);
+    edit->insertActions(before, {region->selectallact, region->wallboxact, region->fillact});
+    edit->insertSeparator(before);
+    connect(region, &RegionCommands::message, statusbar,
+            [this](const QString &text) { statusbar->showMessage(text, 10000); });
 }
 
 template <typename Slot>

@@ -103,6 +103,7 @@ protected:
 
 private:
     void setmenu();
+    void addregionactions();
     void fillrecentmenu();
     // The first local .karvelo file among the dropped URLs; empty when none.
     static QString droppedmap(const QMimeData *data);

@@ -9,6 +9,8 @@
 #include "mapimages.h"
 #include "mapscrollarea.h"
 #include "menuiconstyle.h"
+#include "regioncommands.h"
+#include "selectiontool.h"
 #include "setoriginedialog.h"
 #include "settings.h"
 #include "uifont.h"
@@ -91,6 +93,8 @@ void MainFrame::createwidgets()
     growdrawbutton->setObjectName(QStringLiteral("growdrawbutton"));
     backcolorbutton = new QRadioButton(QStringLiteral("背景色(&C)"), this);
     backcolorbutton->setObjectName(QStringLiteral("backcolorbutton"));
+    selectbutton = new QRadioButton(QStringLiteral("範囲選択(&R)"), this);
+    selectbutton->setObjectName(QStringLiteral("selectbutton"));
 
     setbackcolorbutton = new QPushButton(QStringLiteral("背景色を設定(&S)..."), this);
     setbackcolorbutton->setObjectName(QStringLiteral("setbackcolorbutton"));
@@ -99,13 +103,14 @@ void MainFrame::createwidgets()
     backcolorbox->setObjectName(QStringLiteral("backcolorbox"));
     backcolorbox->setMinimumSize(30, 30);
 
-    for (QWidget *w : std::initializer_list<QWidget *>{
-             boxdrawbutton, growdrawbutton, backcolorbutton, setbackcolorbutton, backcolorbox})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{boxdrawbutton, growdrawbutton, backcolorbutton,
+                                          selectbutton, setbackcolorbutton, backcolorbox})
         w->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // Choosing a mode with the mouse leaves the keys with the map; Tab still
     // reaches the buttons.
-    for (QWidget *w : std::initializer_list<QWidget *>{boxdrawbutton, growdrawbutton,
-                                                       backcolorbutton, setbackcolorbutton})
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             boxdrawbutton, growdrawbutton, backcolorbutton, selectbutton, setbackcolorbutton})
         w->setFocusPolicy(Qt::TabFocus);
 }
 
@@ -133,14 +138,15 @@ void MainFrame::layoutwidgets()
 {
     auto *layout = new QGridLayout(this);
     layout->addWidget(_scrollarea, 0, 0, 1, 3);
-    layout->addWidget(detail, 1, 0, 4, 1);
+    layout->addWidget(detail, 1, 0, 5, 1);
     layout->addWidget(boxdrawbutton, 1, 1, 1, 2);
     layout->addWidget(growdrawbutton, 2, 1, 1, 2);
     layout->addWidget(backcolorbutton, 3, 1, 1, 2);
-    layout->addWidget(setbackcolorbutton, 4, 1, 1, 1);
-    layout->addWidget(backcolorbox, 4, 2, 1, 1);
+    layout->addWidget(selectbutton, 4, 1, 1, 2);
+    layout->addWidget(setbackcolorbutton, 5, 1, 1, 1);
+    layout->addWidget(backcolorbox, 5, 2, 1, 1);
     if (update)
-        layout->addWidget(update, 5, 0, 1, 3);
+        layout->addWidget(update, 6, 0, 1, 3);
 }
 
 void MainFrame::connectsignals()
@@ -166,6 +172,13 @@ void MainFrame::connectsignals()
     // The keys go back to the map once a wall menu closes, chosen or not.
     for (QMenu *menu : {h_wall_menu, v_wall_menu})
         connect(menu, &QMenu::aboutToHide, mapframe, [this] { givekeystomap(); });
+
+    regioncommands = new RegionCommands(this);
+    connect(selectbutton, &QRadioButton::toggled, this, [this](bool on) {
+        mapframe->selectmode = on;
+        regioncommands->updateactions();
+    });
+    connect(mapframe->selection(), &SelectionTool::changed, this, &MainFrame::selectionchanged);
 }
 
 QMenu *MainFrame::create_wall_menu(const QString &direction)
@@ -218,6 +231,18 @@ void MainFrame::showcursorcell()
     showdetail(cursor.x(), cursor.y());
 }
 
+// The label shows the cell under the pointer, or the cursor's when the
+// pointer is elsewhere or has not moved over the canvas yet.
+void MainFrame::selectionchanged()
+{
+    if (mapframe->pointerinside() && _detailcell) {
+        refreshdetail();
+        return;
+    }
+    const CellCursor cursor = mapframe->cursor();
+    showdetail(cursor.x(), cursor.y());
+}
+
 void MainFrame::mouse_moved(int x, int y, int b)
 {
     _detailcell = QPoint(x, y);
@@ -240,12 +265,16 @@ void MainFrame::showdetail(int x, int y)
     const QFontMetrics metrics(detail->font());
     const QRect room = detail->contentsRect();
     const int width = qMax(room.width(), 1);
-    // The first line holds the coordinates.
-    const int lines = qMax(room.height() / qMax(metrics.lineSpacing(), 1) - 1, 1);
+    // The first line holds the coordinates, after the selection while there is one.
+    const std::optional<QRect> selected = mapframe->selection()->rect();
+    const int first = selected ? 2 : 1;
+    const int lines = qMax(room.height() / qMax(metrics.lineSpacing(), 1) - first, 1);
     // Every character is at least a pixel wide: a line cut at width
     // characters still reaches the edge, where it is elided.
     const QStringList head = MapEngine::unescapehead(map.getnote(x, y).detail, lines, width);
     QString text = QStringLiteral("(%1, %2)").arg(map.viewx(x)).arg(map.viewy(y));
+    if (selected)
+        text = RegionCommands::describe(map, *selected) + QLatin1Char('\n') + text;
     for (const QString &line : head)
         text += QLatin1Char('\n') + metrics.elidedText(line, Qt::ElideRight, width);
     detail->setText(text);

@@ -13,6 +13,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QRadioButton;
+class RegionCommands;
 
 // The editing panel, the main window's central widget: the map canvas in a
 // scroll area, the detail label of the cell under the pointer, the drawing
@@ -31,12 +32,16 @@ public:
     QRadioButton *boxdrawbutton = nullptr;
     QRadioButton *growdrawbutton = nullptr;
     QRadioButton *backcolorbutton = nullptr;
+    QRadioButton *selectbutton = nullptr;
     QPushButton *setbackcolorbutton = nullptr;
     ColorBox *backcolorbox = nullptr;
     // Null unless the update notice is shown.
     QLabel *update = nullptr;
     QMenu *h_wall_menu = nullptr;
     QMenu *v_wall_menu = nullptr;
+    // The selection and clipboard operations; the window puts their actions
+    // in its 編集 menu.
+    RegionCommands *regioncommands = nullptr;
 
     // A wall menu for direction "h" or "v": ten actions, wall codes 0 to 9,
     // with the tile set's texts and icons. A choice emits
@@ -49,6 +54,9 @@ public:
     void refreshdetail();
     // The canvas's scroll area, with the rulers and the zoom.
     MapScrollArea *scrollarea() const { return _scrollarea; }
+    // Snapshot of the whole document into the undo history, then an
+    // immediate repaint of the canvas; after every edit, changed or not.
+    void recordedit();
 
 signals:
     void create_wall_menu_triggered_signal(int x, int y, QString direction, int value);
@@ -79,13 +87,12 @@ private:
     // and the set-colour button to the panel's handlers; runs last.
     void connectsignals();
 
-    // Snapshot of the whole document into the undo history, then an
-    // immediate repaint of the canvas; after every edit, changed or not.
-    void recordedit();
     // The keys go back to the map after a dialog or menu the map opened.
     void givekeystomap();
     // While the pointer is off the canvas the label shows the cursor cell.
     void showcursorcell();
+    // The label follows a change of the selection.
+    void selectionchanged();
     void editnote(int x, int y);
     void popupwallmenu(int x, int y, const QString &direction);
     void setorigine(int x, int y);

@@ -3,6 +3,7 @@
 #include "mapengine.h"
 #include "mapimages.h"
 #include "maprenderer.h"
+#include "selectiontool.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -33,6 +34,7 @@ MapFrame::MapFrame(QWidget *parent) : QFrame(parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // Keys chart at the cursor: the canvas takes the focus by Tab and by a click.
     setFocusPolicy(Qt::StrongFocus);
+    _selection = new SelectionTool(this);
     updatesize();
 }
 
@@ -208,6 +210,7 @@ void MapFrame::paintEvent(QPaintEvent *event)
     }
     painter.setClipRegion(region);
     painthighlight(painter, region);
+    _selection->paint(painter, region);
     painter.setClipping(false);
     paintcursor(painter, region);
     paintdragrect(painter, region);
@@ -227,7 +230,8 @@ static QRegion outlineof(const QPoint &a, const QPoint &b)
 
 QRegion MapFrame::dragoutline() const
 {
-    if (setoriginemode || (_pressedbutton != Qt::LeftButton && _pressedbutton != Qt::RightButton))
+    if (setoriginemode || selectmode ||
+        (_pressedbutton != Qt::LeftButton && _pressedbutton != Qt::RightButton))
         return QRegion();
     return outlineof(tocanvas(QPoint(_px1, _py1)), tocanvas(QPoint(_px2, _py2)));
 }
@@ -352,6 +356,13 @@ void MapFrame::mousepress(const QMouseEvent &event)
         placecursor(cell.x(), cell.y());
     setFocus(Qt::MouseFocusReason);
     sethighlight(std::nullopt);
+    if (selectinggesture())
+        _selection->press(cell);
+}
+
+bool MapFrame::selectinggesture() const
+{
+    return selectmode && !setoriginemode && _pressedbutton == Qt::LeftButton;
 }
 
 // Positions are kept in map pixels, the drag distance too: the same
@@ -370,7 +381,10 @@ void MapFrame::mousemove(const QMouseEvent &event)
     if (_pressedbutton != Qt::NoButton &&
         (pos - _pos1).manhattanLength() >= QApplication::startDragDistance())
         _dragging = true;
-    if (_pressedbutton == Qt::NoButton) {
+    if (_dragging && selectinggesture())
+        _selection->drag(cell);
+    // In selection mode a click hits a cell, not an edge: nothing to highlight.
+    if (_pressedbutton == Qt::NoButton && !selectmode) {
         Hit hit;
         hit.direction = hitatmap(pos, &hit.cell);
         sethighlight(hit);
@@ -385,6 +399,13 @@ void MapFrame::mousemove(const QMouseEvent &event)
 void MapFrame::mouserelease()
 {
     const Qt::MouseButtons buttons = _pressedbutton;
+    if (selectinggesture()) {
+        const bool dragged = _dragging;
+        _pressedbutton = Qt::NoButton;
+        _dragging = false;
+        _selection->release(dragged);
+        return;
+    }
     // A drag with the middle button or with two buttons has no meaning:
     // it ends without any report.
     const bool dragreport = _dragging && (buttons == Qt::LeftButton || buttons == Qt::RightButton);
@@ -413,7 +434,7 @@ void MapFrame::paintdragrect(QPainter &painter, const QRegion &area)
 {
     // What was just painted shows no rectangle any more, until one is drawn below.
     _shown -= area;
-    if (setoriginemode || _pressedbutton == Qt::NoButton)
+    if (setoriginemode || selectmode || _pressedbutton == Qt::NoButton)
         return;
     QColor color;
     if (_pressedbutton == Qt::LeftButton) {
@@ -540,6 +561,15 @@ void MapFrame::movecursor(CellCursor::Side side, bool walk)
     const QSize cells = cellcount();
     const bool moved = _cursor.step(side, cells.width(), cells.height());
     repaint(QRegion(before) | cursorrect());
+    if (selectmode) {
+        // A plain step leaves the selection: the cursor is where the next
+        // paste goes.
+        if (!walk)
+            _selection->clear();
+        else if (moved)
+            _selection->extend(QPoint(from.x(), from.y()), QPoint(_cursor.x(), _cursor.y()));
+        walk = false;
+    }
     if (!moved)
         return;
     if (walk)
@@ -595,6 +625,11 @@ bool MapFrame::handlekey(const QKeyEvent &event)
         return true;
     case Qt::Key_Delete:
         emit cursor_cleared(c.x(), c.y());
+        return true;
+    case Qt::Key_Escape:
+        if (shift || !_selection->rect())
+            return false;
+        _selection->clear();
         return true;
     default:
         return false;

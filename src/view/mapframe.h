@@ -17,6 +17,7 @@ class QFocusEvent;
 class QKeyEvent;
 class QMouseEvent;
 class QPainter;
+class SelectionTool;
 
 // The canvas: shows the current map, painted by the renderer at the zoom in
 // use, with the highlight of what a click would hit and the drag rectangle
@@ -38,6 +39,11 @@ public:
     // Origin mode: every release is reported as a click and no drag
     // rectangle is drawn. Switched by the origin procedure.
     bool setoriginemode = false;
+    // Selection mode: the left button selects and moves cells through the
+    // selection (no drag rectangle, no reports), and Shift + arrow extends
+    // the selection instead of drawing. Switched by the editing panel.
+    bool selectmode = false;
+    SelectionTool *selection() const { return _selection; }
 
     // Zoom range and the steps of zooming in and out, in percent.
     static constexpr int minimumzoom = 10;
@@ -173,10 +179,13 @@ private:
     // A click on a side of the cursor cell turns the cursor to it.
     void faceclicked(const QPoint &cell, const QString &direction);
 
+    // The gesture in progress is the selection mode's own.
+    bool selectinggesture() const;
     void mousepress(const QMouseEvent &event);
     void mousemove(const QMouseEvent &event);
     void mouserelease();
 
+    SelectionTool *_selection = nullptr;
     int _zoom = 100;
     // The gesture in progress; NoButton while there is none.
     Qt::MouseButtons _pressedbutton = Qt::NoButton;

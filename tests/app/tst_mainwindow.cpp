@@ -5,6 +5,7 @@
 #include "mapengine.h"
 #include "mapframe.h"
 #include "mapscrollarea.h"
+#include "regioncommands.h"
 #include "settings.h"
 #include "uifont.h"
 #include "undomanager.h"
@@ -144,7 +145,9 @@ void TestMainWindow::menubar()
                           "名前をつけて保存(&A)...", "---", "エクスポート(&E)...", "印刷(&P)...",
                           "印刷プレビュー(&V)...", "---", "終了(&E)"}));
     QCOMPARE(menutexts(menus.at(1)->menu()),
-             QStringList({"元に戻す(&U)", "やり直し(&R)", "---", "マップのサイズ(&S)",
+             QStringList({"元に戻す(&U)", "やり直し(&R)", "---", "切り取り(&T)", "コピー(&C)",
+                          "貼り付け(&P)", "削除(&D)", "---", "すべて選択(&A)",
+                          "選択範囲を壁で囲む(&K)", "背景色で塗る(&F)", "---", "マップのサイズ(&S)",
                           "座標設定(&O)", "壁メニューに文字を表示する(&W)"}));
     QCOMPARE(menutexts(menus.at(2)->menu()),
              QStringList({"拡大(&I)", "縮小(&O)", "実寸(100%)(&R)", "ウィンドウに合わせる(&F)"}));
@@ -161,7 +164,9 @@ void TestMainWindow::menubar()
             // A submenu's own item belongs to its menu.
             if (action->isSeparator() || action->menu())
                 continue;
-            QCOMPARE(action->parent(), window.get());
+            // The selection's actions belong to the panel, which acts on them.
+            QVERIFY(action->parent() == window.get() ||
+                    action->parent() == window->mainframe->regioncommands);
             QCOMPARE(action->isCheckable(), action->objectName() == "togglewallmenustringact");
         }
     }
@@ -181,6 +186,10 @@ void TestMainWindow::shortcuts_data()
     QTest::newRow("print preview") << "printpreviewact" << int(QKeySequence::UnknownKey);
     QTest::newRow("undo") << "undoact" << int(QKeySequence::Undo);
     QTest::newRow("redo") << "redoact" << int(QKeySequence::Redo);
+    QTest::newRow("copy") << "copyact" << int(QKeySequence::Copy);
+    QTest::newRow("cut") << "cutact" << int(QKeySequence::Cut);
+    QTest::newRow("paste") << "pasteact" << int(QKeySequence::Paste);
+    QTest::newRow("select all") << "selectallact" << int(QKeySequence::SelectAll);
     QTest::newRow("map size") << "setmapsizeact" << int(QKeySequence::UnknownKey);
     QTest::newRow("origin") << "setorigineact" << int(QKeySequence::UnknownKey);
     QTest::newRow("wall menu text") << "togglewallmenustringact" << int(QKeySequence::UnknownKey);
@@ -364,12 +373,13 @@ void TestMainWindow::panellayout_data()
     QTest::addColumn<int>("columnspan");
 
     QTest::newRow("canvas") << "scrollarea" << 0 << 0 << 1 << 3;
-    QTest::newRow("detail") << "detail" << 1 << 0 << 4 << 1;
+    QTest::newRow("detail") << "detail" << 1 << 0 << 5 << 1;
     QTest::newRow("box") << "boxdrawbutton" << 1 << 1 << 1 << 2;
     QTest::newRow("footprint") << "growdrawbutton" << 2 << 1 << 1 << 2;
     QTest::newRow("background") << "backcolorbutton" << 3 << 1 << 1 << 2;
-    QTest::newRow("set colour") << "setbackcolorbutton" << 4 << 1 << 1 << 1;
-    QTest::newRow("swatch") << "backcolorbox" << 4 << 2 << 1 << 1;
+    QTest::newRow("selection") << "selectbutton" << 4 << 1 << 1 << 2;
+    QTest::newRow("set colour") << "setbackcolorbutton" << 5 << 1 << 1 << 1;
+    QTest::newRow("swatch") << "backcolorbox" << 5 << 2 << 1 << 1;
 }
 
 void TestMainWindow::panellayout()
@@ -383,7 +393,7 @@ void TestMainWindow::panellayout()
     const auto window = makewindow();
     auto *grid = qobject_cast<QGridLayout *>(window->mainframe->layout());
     QVERIFY(grid);
-    QCOMPARE(grid->count(), 7);
+    QCOMPARE(grid->count(), 8);
     QWidget *w = window->mainframe->findChild<QWidget *>(widget);
     QVERIFY(w);
     const int index = grid->indexOf(w);
@@ -416,6 +426,7 @@ void TestMainWindow::panelinitialstate()
     QCOMPARE(panel->boxdrawbutton->text(), QStringLiteral("ボックス形式で壁を描画(&B)"));
     QCOMPARE(panel->growdrawbutton->text(), QStringLiteral("足跡形式で壁を描画(&G)"));
     QCOMPARE(panel->backcolorbutton->text(), QStringLiteral("背景色(&C)"));
+    QCOMPARE(panel->selectbutton->text(), QStringLiteral("範囲選択(&R)"));
     QCOMPARE(panel->setbackcolorbutton->text(), QStringLiteral("背景色を設定(&S)..."));
     QVERIFY(panel->boxdrawbutton->isChecked());
     QVERIFY(!panel->growdrawbutton->isChecked());
@@ -430,7 +441,7 @@ void TestMainWindow::panelinitialstate()
     QCOMPARE(panel->backcolorbox->minimumSize(), QSize(30, 30));
     for (const QWidget *w : std::initializer_list<const QWidget *>{
              panel->boxdrawbutton, panel->growdrawbutton, panel->backcolorbutton,
-             panel->setbackcolorbutton, panel->backcolorbox})
+             panel->selectbutton, panel->setbackcolorbutton, panel->backcolorbox})
         QCOMPARE(w->sizePolicy(), QSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed));
 
     QVERIFY(!panel->update);
@@ -603,8 +614,8 @@ void TestMainWindow::updatenotice()
     if (!shown) {
         QVERIFY(!panel.update);
         QVERIFY(!panel.findChild<QLabel *>(QStringLiteral("update")));
-        QCOMPARE(grid->count(), 7);
-        QCOMPARE(grid->rowCount(), 5);
+        QCOMPARE(grid->count(), 8);
+        QCOMPARE(grid->rowCount(), 6);
         return;
     }
     QVERIFY(panel.update);
@@ -615,7 +626,7 @@ void TestMainWindow::updatenotice()
     QVERIFY(panel.update->openExternalLinks());
     int r, c, rs, cs;
     grid->getItemPosition(grid->indexOf(panel.update), &r, &c, &rs, &cs);
-    QCOMPARE(QList<int>({r, c, rs, cs}), QList<int>({5, 0, 1, 3}));
+    QCOMPARE(QList<int>({r, c, rs, cs}), QList<int>({6, 0, 1, 3}));
 }
 
 // The window opens with the keys on the map: a walk charts at once, and the
@@ -644,14 +655,16 @@ void TestMainWindow::canvastakesthekeys()
     QCOMPARE(QApplication::focusWidget(), canvas);
 }
 
-// None of the canvas's keys is a shortcut of the window's actions, which
-// would take it before the canvas sees it.
+// None of the canvas's keys is a shortcut of the window's enabled actions,
+// which would take it before the canvas sees it. (Delete and Space act on
+// the selection only in selection mode, where their actions are enabled.)
 void TestMainWindow::chartingkeysfreeofshortcuts()
 {
     const auto window = makewindow();
     QList<QKeySequence> taken;
     for (const QAction *action : window->findChildren<QAction *>())
-        taken << action->shortcuts();
+        if (action->isEnabled())
+            taken << action->shortcuts();
     QList<QKeySequence> keys;
     for (const int key :
          {int(Qt::Key_Up), int(Qt::Key_Down), int(Qt::Key_Left), int(Qt::Key_Right)}) {
