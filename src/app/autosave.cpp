@@ -1,7 +1,6 @@
 #include "autosave.h"
 
 #include "mapengine.h"
-#include "safefilewriter.h"
 #include "undomanager.h"
 
 #include <QDateTime>
@@ -84,7 +83,8 @@ void AutoSave::writenow()
             error = QStringLiteral("フォルダ「%1」を作れません")
                         .arg(QDir::toNativeSeparators(QFileInfo(target).path()));
         else
-            ok = SafeFileWriter::write(target, RecoveryFile::compose(info, text), &error);
+            ok = RecoveryFile::write(target, RecoveryFile::compose(info, text), info.mapfile,
+                                     &error);
         QMetaObject::invokeMethod(
             this, [this, ok, error] { finished(ok, error); }, Qt::QueuedConnection);
     });
@@ -110,7 +110,7 @@ void AutoSave::discard(bool wait)
     _timer->stop();
     _writtenversion = _version;
     const QString target = path();
-    _pool->start([target] { QFile::remove(target); });
+    _pool->start([target] { RecoveryFile::remove(target); });
     if (wait)
         waitfordone();
 }

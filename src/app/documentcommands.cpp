@@ -5,6 +5,7 @@
 #include "karveloasksavedialog.h"
 #include "mapengine.h"
 #include "recoveryfile.h"
+#include "recoveryoffer.h"
 #include "settings.h"
 #include "undomanager.h"
 
@@ -294,67 +295,14 @@ void DocumentCommands::autosavefailed(const QString &message)
 
 void DocumentCommands::offerrecovery()
 {
-    const QDir dir(AutoSave::directory());
-    const QString own = QFileInfo(_autosave->path()).fileName();
-    const QFileInfoList copies =
-        dir.entryInfoList({QLatin1Char('*') + RecoveryFile::suffix}, QDir::Files, QDir::Time);
-    for (const QFileInfo &copy : copies) {
-        if (copy.fileName() == own)
-            continue;
-        RecoveryFile::Info info;
-        QString text;
-        QString error;
-        if (!RecoveryFile::read(copy.filePath(), &info, &text, &error)) {
-            setaside(copy.filePath(), error);
-            continue;
-        }
-        // Another editor running now keeps its own copy.
-        if (RecoveryFile::running(info))
-            continue;
-        // Read before asking, so that only a copy that can be restored is offered.
-        auto map = std::make_unique<MapEngine>(1, 1, 1, 1, 0, 0);
-        if (!map->loadfromstring(text, &error)) {
-            setaside(copy.filePath(), error);
-            continue;
-        }
-        switch (askrestore(info)) {
-        case QMessageBox::Yes:
-            map->filename = info.mapfile;
-            map->filestamp = info.stamp;
-            restore(std::move(map), copy.filePath());
-            return;
-        case QMessageBox::Discard:
-            QFile::remove(copy.filePath());
-            break;
-        default:
-            // Closed without an answer: the copy stays for the next start.
-            break;
-        }
-    }
-}
-
-int DocumentCommands::askrestore(const RecoveryFile::Info &info)
-{
-    const QString map = info.mapfile.isEmpty()
-                            ? getfilename(QString())
-                            : QStringLiteral("%1 (%2)").arg(getfilename(info.mapfile),
-                                                            QDir::toNativeSeparators(info.mapfile));
-    QMessageBox box(QMessageBox::Question, QStringLiteral("復元"),
-                    QStringLiteral("保存されていない変更が残っています。\n"
-                                   "地図: %1\n書き込まれた日時: %2\n"
-                                   "復元しますか?")
-                        .arg(map, QLocale().toString(info.written, QLocale::LongFormat)),
-                    QMessageBox::NoButton, _dialogparent);
-    QPushButton *restorebutton = box.addButton(QStringLiteral("復元する"), QMessageBox::AcceptRole);
-    QPushButton *discardbutton =
-        box.addButton(QStringLiteral("破棄する"), QMessageBox::DestructiveRole);
-    box.setDefaultButton(restorebutton);
-    box.exec();
-    if (box.clickedButton() == restorebutton)
-        return QMessageBox::Yes;
-    if (box.clickedButton() == discardbutton)
-        return QMessageBox::Discard;
-    return QMessageBox::NoButton;
+    RecoveryOffer offer(_dialogparent, AutoSave::directory(),
+                        QFileInfo(_autosave->path()).fileName());
+    RecoveryOffer::Chosen chosen = offer.run();
+    if (!chosen.map)
+        return;
+    chosen.map->filename = chosen.info.mapfile;
+    chosen.map->filestamp = chosen.info.stamp;
+    restore(std::move(chosen.map), chosen.copy);
 }
 
 void DocumentCommands::restore(std::unique_ptr<MapEngine> map, const QString &copy)
@@ -370,20 +318,4 @@ void DocumentCommands::restore(std::unique_ptr<MapEngine> map, const QString &co
     undomanager()->uncommit();
     emit titlechanged(getfilename(currentmap()->filename));
     emit mapreplaced();
-}
-
-void DocumentCommands::setaside(const QString &path, const QString &reason)
-{
-    // Never deleted: a damaged copy may still hold what someone needs.
-    QString aside = path + RecoveryFile::unreadablesuffix;
-    for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = path + QStringLiteral(".%1").arg(n) + RecoveryFile::unreadablesuffix;
-    const bool moved = QFile::rename(path, aside);
-    QMessageBox::warning(
-        _dialogparent, QStringLiteral("復元"),
-        QStringLiteral("復元用のコピー %1 を読めません: %2\n%3")
-            .arg(QDir::toNativeSeparators(path), reason,
-                 moved
-                     ? QStringLiteral("%1 として残しました。").arg(QDir::toNativeSeparators(aside))
-                     : QStringLiteral("そのまま残しました。")));
 }

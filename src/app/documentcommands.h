@@ -85,8 +85,9 @@ public:
     // The program closes: the recovery copy goes, after any write under way.
     void closing();
     // At start-up: offers each recovery copy left by an editor that no longer
-    // runs, newest first, until one is restored. A copy that cannot be read
-    // is reported and set aside under another name.
+    // runs, newest first, until one is restored (see RecoveryOffer). The
+    // copies that cannot be read are set aside under another name and
+    // reported in one message.
     void offerrecovery();
     AutoSave *autosave() const { return _autosave; }
 
@@ -112,12 +113,8 @@ private:
     QString askfile(bool save) const;
 
     QWidget *_dialogparent;
-    // The "復元" question: QMessageBox::Yes to restore, Discard, or NoButton
-    // when the box was closed without an answer.
-    int askrestore(const RecoveryFile::Info &info);
     // Makes map, read from the recovery copy at copy, the current document.
     void restore(std::unique_ptr<MapEngine> map, const QString &copy);
-    void setaside(const QString &path, const QString &reason);
     void autosavefailed(const QString &message);
 
     AutoSave *_autosave;

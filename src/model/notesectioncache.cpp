@@ -6,10 +6,11 @@
 
 namespace {
 
-// Used from the GUI thread only, like the maps themselves.
+// One per thread: a map read on a thread of its own (a recovery copy at
+// start-up) neither races with the window's map nor evicts its part.
 NoteSectionCache::Entry &entry()
 {
-    static NoteSectionCache::Entry last;
+    static thread_local NoteSectionCache::Entry last;
     return last;
 }
 

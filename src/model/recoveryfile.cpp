@@ -1,7 +1,13 @@
 #include "recoveryfile.h"
 
+#include "filename.h"
+#include "regularfile.h"
+#include "safefilewriter.h"
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -11,6 +17,7 @@
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <signal.h>
+#include <sys/stat.h>
 #endif
 
 const QString RecoveryFile::suffix = QStringLiteral(".recovery");
@@ -19,8 +26,6 @@ const QString RecoveryFile::unreadablesuffix = QStringLiteral(".unreadable");
 namespace {
 
 const QByteArray magic = QByteArrayLiteral("Karvelo recovery 1\n");
-// The JSON line is small; anything longer is no header of ours.
-constexpr int MAX_HEADER = 64 * 1024;
 
 // A whole number from a JSON value; fallback for anything else, so that a
 // damaged header never converts an out-of-range double.
@@ -67,20 +72,16 @@ QByteArray RecoveryFile::compose(const Info &info, const QVector<QByteArray> &ut
     return bytes;
 }
 
-bool RecoveryFile::read(const QString &path, Info *info, QString *text, QString *error)
+namespace {
+
+// The header of a copy from its first bytes; the offset of the document
+// after it in *body.
+bool parseheader(const QByteArray &bytes, RecoveryFile::Info *info, int *body, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(error, QStringLiteral("読み込めません (%1)").arg(file.errorString()));
-    if (file.size() > MAX_BYTES)
-        return fail(error, QStringLiteral("大きすぎます (%1 バイト)").arg(file.size()));
-    const QByteArray bytes = file.read(MAX_BYTES + 1);
-    if (file.error() != QFileDevice::NoError)
-        return fail(error, QStringLiteral("読み込めません (%1)").arg(file.errorString()));
     if (!bytes.startsWith(magic))
         return fail(error, QStringLiteral("復元用のファイルではありません"));
     const int end = bytes.indexOf('\n', magic.size());
-    if (end < 0 || end - magic.size() > MAX_HEADER)
+    if (end < 0 || end - magic.size() > RecoveryFile::MAX_HEADER)
         return fail(error, QStringLiteral("見出しの行が壊れています"));
     QJsonParseError parseerror;
     const QJsonDocument json =
@@ -90,7 +91,7 @@ bool RecoveryFile::read(const QString &path, Info *info, QString *text, QString 
                     QStringLiteral("見出しの行が壊れています (%1)").arg(parseerror.errorString()));
     const QJsonObject header = json.object();
 
-    Info read;
+    RecoveryFile::Info read;
     read.pid = wholenumber(header.value(QStringLiteral("pid")), 0);
     read.processstart = header.value(QStringLiteral("processStart")).toString();
     read.mapfile = header.value(QStringLiteral("file")).toString();
@@ -102,17 +103,108 @@ bool RecoveryFile::read(const QString &path, Info *info, QString *text, QString 
             FileStamp::fromfields(wholenumber(stamp.value(QStringLiteral("size")), -1),
                                   wholenumber(stamp.value(QStringLiteral("modified")), 0),
                                   stamp.value(QStringLiteral("sha256")).toString().toLatin1());
-
-    const QByteArray body = bytes.mid(end + 1);
-    const QString decoded = QString::fromUtf8(body);
-    // A copy cut short inside a character, or written over by something else.
-    if (decoded.toUtf8() != body)
-        return fail(error, QStringLiteral("文書の部分が UTF-8 のテキストではありません"));
     if (info)
         *info = read;
-    if (text)
-        *text = decoded;
+    if (body)
+        *body = end + 1;
     return true;
+}
+
+QString unreadable(const QString &reason)
+{
+    return QStringLiteral("読み込めません (%1)").arg(reason);
+}
+
+} // namespace
+
+bool RecoveryFile::readinfo(const QString &path, Info *info, QString *error)
+{
+    QByteArray head;
+    QString reason;
+    if (!RegularFile::readhead(path, MAX_BYTES, magic.size() + MAX_HEADER + 1, &head, &reason))
+        return fail(error, unreadable(reason));
+    return parseheader(head, info, nullptr, error);
+}
+
+bool RecoveryFile::read(const QString &path, Info *info, QByteArray *document, QString *error)
+{
+    QByteArray bytes;
+    QString reason;
+    if (!RegularFile::read(path, MAX_BYTES, &bytes, &reason))
+        return fail(error, unreadable(reason));
+    int body = 0;
+    if (!parseheader(bytes, info, &body, error))
+        return false;
+    if (document) {
+        // Moved, not copied: the document is nearly all of the copy.
+        bytes.remove(0, body);
+        *document = std::move(bytes);
+    }
+    return true;
+}
+
+namespace {
+
+#ifdef Q_OS_UNIX
+bool samefile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+#endif
+
+// True when the name path is the file keep, or a link to it.
+bool iskept(const QString &path, const QString &keep)
+{
+#ifdef Q_OS_UNIX
+    struct stat kept
+    {
+    };
+    if (keep.isEmpty() || ::stat(FileName::encode(keep).constData(), &kept) != 0)
+        return false;
+    const QByteArray name = FileName::encode(path);
+    struct stat entry
+    {
+    };
+    if (::lstat(name.constData(), &entry) == 0 && samefile(entry, kept))
+        return true;
+    return ::stat(name.constData(), &entry) == 0 && samefile(entry, kept);
+#else
+    return !keep.isEmpty() &&
+           QFileInfo(path).canonicalFilePath() == QFileInfo(keep).canonicalFilePath();
+#endif
+}
+
+} // namespace
+
+bool RecoveryFile::write(const QString &path, const QByteArray &bytes, const QString &keep,
+                         QString *error)
+{
+    if (iskept(path, keep))
+        return fail(error,
+                    QStringLiteral("「%1」は地図のファイル「%2」そのものか、それへのリンクです。"
+                                   "地図を守るため、復元用のコピーは書きません")
+                        .arg(QDir::toNativeSeparators(FileName::display(path)),
+                             QDir::toNativeSeparators(FileName::display(keep))));
+    return SafeFileWriter::write(path, bytes, error, SafeFileWriter::Link::Replace);
+}
+
+void RecoveryFile::remove(const QString &path)
+{
+    // A link at the name goes, its target stays; a file that is no copy
+    // (a map put at the name) stays too.
+    QByteArray head;
+    if (QFileInfo(path).isSymLink() ||
+        (RegularFile::readhead(path, std::numeric_limits<qint64>::max(), magic.size(), &head) &&
+         head == magic))
+        QFile::remove(path);
+}
+
+QString RecoveryFile::setaside(const QString &path)
+{
+    QString aside = path + unreadablesuffix;
+    for (int n = 2; QFileInfo(aside).exists() || QFileInfo(aside).isSymLink(); ++n)
+        aside = path + QStringLiteral(".%1").arg(n) + unreadablesuffix;
+    return QFile::rename(path, aside) ? aside : QString();
 }
 
 RecoveryFile::Info RecoveryFile::thisprocess()
@@ -163,8 +255,10 @@ bool RecoveryFile::running(const Info &info)
     if (::kill(pid_t(info.pid), 0) != 0 && errno != EPERM)
         return false;
     // The id is taken: by the writer only when it started at the same time.
+    // Where the system cannot tell when a process started, a process with
+    // the id is taken for the writer.
     const QString start = processstart(info.pid);
-    return start.isEmpty() || info.processstart.isEmpty() || start == info.processstart;
+    return start.isEmpty() || start == info.processstart;
 #else
     return false;
 #endif

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filestamp.h"
+#include "mapreader.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -18,8 +19,12 @@
 class RecoveryFile
 {
 public:
-    // Largest recovery copy read back; larger files are refused unread.
-    static constexpr qint64 MAX_BYTES = qint64(1) << 30;
+    // The header line is small; anything longer is no header of ours.
+    static constexpr int MAX_HEADER = 64 * 1024;
+    // Largest recovery copy read back: the document within a map file's
+    // limit, after the first line and the header. Larger files are refused
+    // by their size, unread.
+    static constexpr qint64 MAX_BYTES = MapReader::maxfilebytes + MAX_HEADER + 64;
     // Ending of the copies' file names, and of a copy set aside as unreadable.
     static const QString suffix;
     static const QString unreadablesuffix;
@@ -40,15 +45,37 @@ public:
     // The whole copy as bytes, from the document text in UTF-8 (whole or in
     // pieces); safe on any thread.
     static QByteArray compose(const Info &info, const QVector<QByteArray> &utf8pieces);
-    // Reads the copy at path. A copy that is too large, not a recovery copy
-    // or damaged gives false and a Japanese reason in error.
-    static bool read(const QString &path, Info *info, QString *text, QString *error);
+    // Reads the header of the copy at path, and no more of it. A copy larger
+    // than MAX_BYTES, not a regular file, not a recovery copy or with a
+    // damaged header gives false and a Japanese reason in error.
+    static bool readinfo(const QString &path, Info *info, QString *error);
+    // Reads the whole copy: its header and the document's bytes, as a map
+    // file holds them (MapReader::loadfromfile reads and checks them). Refused
+    // as readinfo refuses.
+    static bool read(const QString &path, Info *info, QByteArray *document, QString *error);
+
+    // Puts bytes at path in one step, through a new file in the same folder:
+    // a symbolic link at path is replaced, never written through. Refused,
+    // with a Japanese reason, when path is the file keep or leads to it (the
+    // open map's file, which a copy must never take the place of).
+    static bool write(const QString &path, const QByteArray &bytes, const QString &keep,
+                      QString *error);
+    // Removes the copy at path; a file there that is not a recovery copy
+    // stays (a map must never be lost to a name taken by a copy).
+    static void remove(const QString &path);
+    // Renames the copy at path to path.unreadable (path.2.unreadable, ... when
+    // taken): never deleted, as a damaged copy may still hold what someone
+    // needs. The new name, or empty when it could not be renamed.
+    static QString setaside(const QString &path);
 
     // This process as a copy records it.
     static Info thisprocess();
     // The file name of this process's copy.
     static QString filename(const Info &info);
-    // True while the process that wrote the copy still runs.
+    // True while the editor that wrote the copy still runs: its process
+    // exists and started when the copy says. A copy without a start, on a
+    // system that tells the start of a process, was not written by an editor
+    // that runs now (each records its start), so it counts as left behind.
     static bool running(const Info &info);
     // The start time of process pid as the system reports it; empty when unknown.
     static QString processstart(qint64 pid);

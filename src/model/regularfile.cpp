@@ -56,32 +56,92 @@ public:
     const int fd;
 };
 
+// Opens path for reading when it is a regular file of at most maxbytes;
+// returns the descriptor (-1 on failure, with the reason).
+int openregular(const QString &path, qint64 maxbytes, struct stat *info, QString *reason)
+{
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never
+    // come; the type is checked on the open descriptor, so nothing can swap
+    // the file in between.
+    const int fd =
+        ::open(FileName::encode(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        fail(reason, systemerror(errno));
+        return -1;
+    }
+    QString problem;
+    if (::fstat(fd, info) != 0)
+        problem = systemerror(errno);
+    else if (!S_ISREG(info->st_mode))
+        problem = notregular;
+    else if (info->st_size > maxbytes)
+        problem = toolarge(info->st_size, maxbytes);
+    if (!problem.isEmpty()) {
+        ::close(fd);
+        fail(reason, problem);
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
 #endif
 
 } // namespace
 
-bool RegularFile::read(const QString &path, qint64 maxbytes, QByteArray *content, QString *reason)
+bool RegularFile::readhead(const QString &path, qint64 maxbytes, int headbytes, QByteArray *head,
+                           QString *reason)
 {
 #ifdef Q_OS_UNIX
-    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never
-    // come; the type is checked on the open descriptor, so nothing can swap
-    // the file in between.
-    const Descriptor file(
-        ::open(FileName::encode(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.fd < 0)
-        return fail(reason, systemerror(errno));
     struct stat info
     {
     };
-    if (::fstat(file.fd, &info) != 0)
-        return fail(reason, systemerror(errno));
-    if (!S_ISREG(info.st_mode))
+    const Descriptor file(openregular(path, maxbytes, &info, reason));
+    if (file.fd < 0)
+        return false;
+    QByteArray bytes(int(std::min<qint64>(headbytes, info.st_size)), Qt::Uninitialized);
+    qint64 filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t got = ::read(file.fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return fail(reason, systemerror(errno));
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    bytes.resize(int(filled));
+    *head = std::move(bytes);
+    return true;
+#else
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
         return fail(reason, notregular);
-    if (info.st_size > maxbytes)
-        return fail(reason, toolarge(info.st_size, maxbytes));
-    const int flags = ::fcntl(file.fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (info.size() > maxbytes)
+        return fail(reason, toolarge(info.size(), maxbytes));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(reason, file.errorString());
+    QByteArray bytes = file.read(headbytes);
+    if (file.error() != QFileDevice::NoError)
+        return fail(reason, file.errorString());
+    *head = std::move(bytes);
+    return true;
+#endif
+}
+
+bool RegularFile::read(const QString &path, qint64 maxbytes, QByteArray *content, QString *reason)
+{
+#ifdef Q_OS_UNIX
+    struct stat info
+    {
+    };
+    const Descriptor file(openregular(path, maxbytes, &info, reason));
+    if (file.fd < 0)
+        return false;
 
     // The file may grow while it is read: the bound holds all the same.
     // A byte more than the file holds, so that the read that finds its end

@@ -16,4 +16,9 @@ public:
     // unreadable, not a regular file or too large.
     static bool read(const QString &path, qint64 maxbytes, QByteArray *content,
                      QString *reason = nullptr);
+    // The first headbytes bytes (fewer when the file is shorter) of the file
+    // at path, refused as read() refuses it, by its size included: a file
+    // larger than maxbytes gives false without a byte read.
+    static bool readhead(const QString &path, qint64 maxbytes, int headbytes, QByteArray *head,
+                         QString *reason = nullptr);
 };

@@ -158,15 +158,21 @@ bool replace(int folder, int fd, const QByteArray &named, const QByteArray &name
 // Fills the temporary file; false with the reason when it could not.
 using Filler = std::function<bool(int fd, QString *reason)>;
 
-bool writeunix(const QString &path, const Filler &fill, QString *error)
+bool writeunix(const QString &path, const Filler &fill, QString *error,
+               SafeFileWriter::Link link = SafeFileWriter::Link::Follow)
 {
     QByteArray target = FileName::encode(path);
-    // A link is followed: the file it points to is replaced, the link stays.
+    const bool follow = link == SafeFileWriter::Link::Follow;
     struct stat old
     {
     };
-    bool exists = ::stat(target.constData(), &old) == 0;
-    if (exists) {
+    bool exists =
+        (follow ? ::stat(target.constData(), &old) : ::lstat(target.constData(), &old)) == 0;
+    // A link that is not followed is a name to take, like a missing file.
+    if (exists && S_ISLNK(old.st_mode))
+        exists = false;
+    // A link followed: the file it points to is replaced, the link stays.
+    if (exists && follow) {
         char resolved[PATH_MAX];
         if (::realpath(target.constData(), resolved))
             target = resolved;
@@ -223,7 +229,8 @@ bool writeunix(const QString &path, const Filler &fill, QString *error)
 
 } // namespace
 
-bool SafeFileWriter::write(const QString &path, const QByteArray &content, QString *error)
+bool SafeFileWriter::write(const QString &path, const QByteArray &content, QString *error,
+                           Link link)
 {
 #ifdef Q_OS_UNIX
     return writeunix(
@@ -234,8 +241,9 @@ bool SafeFileWriter::write(const QString &path, const QByteArray &content, QStri
             *reason = shortwrite(content.size());
             return false;
         },
-        error);
+        error, link);
 #else
+    Q_UNUSED(link);
     return write(
         path,
         [&content](QIODevice &device, QString *reason) {

@@ -16,8 +16,19 @@ class QIODevice;
 class SafeFileWriter
 {
 public:
+    // What a symbolic link at the path stands for: Follow replaces the file
+    // it points to and keeps the link (a map saved through a link); Replace
+    // puts the new file in the link's place and never touches its target
+    // (a file of the program's own folder, where a link is no one's choice).
+    enum class Link
+    {
+        Follow,
+        Replace
+    };
+
     // error receives a Japanese message naming the file and the reason.
-    static bool write(const QString &path, const QByteArray &content, QString *error = nullptr);
+    static bool write(const QString &path, const QByteArray &content, QString *error = nullptr,
+                      Link link = Link::Follow);
 
     // Streams the content into the temporary file instead of holding it in
     // memory: produce writes to the device and returns false with a reason

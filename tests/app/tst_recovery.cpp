@@ -7,6 +7,7 @@
 #include "mapframe.h"
 #include "modaldriver.h"
 #include "recoveryfile.h"
+#include "recoveryoffer.h"
 #include "settings.h"
 #include "windowsettings.h"
 #include "undomanager.h"
@@ -23,6 +24,9 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using modaldriver::ModalGuard;
 using modaldriver::whenmodal;
@@ -87,6 +91,14 @@ int childeditor(int argc, char *argv[])
     return app.exec();
 }
 
+// Peak memory of this process so far, in kilobytes.
+long peakkilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
 QStringList copies(const QString &pattern = QLatin1Char('*') + RecoveryFile::suffix)
 {
     return QDir(AutoSave::directory()).entryList({pattern}, QDir::Files, QDir::Name);
@@ -109,6 +121,11 @@ private slots:
     void copiesofotherprocesses();
     void unreadablecopiesaresetaside_data();
     void unreadablecopiesaresetaside();
+    void largecopyissetasideunread();
+    void readingkeepsthewindowgoing();
+    void manyunreadablecopiesonemessage();
+    void copyneverwrittenthroughalink_data();
+    void copyneverwrittenthroughalink();
     void unwritablefolderwarnsonce();
 
 private:
@@ -247,9 +264,9 @@ void TestRecovery::copygoeswhenthechangesend()
     QVERIFY(QFile::exists(copy));
     // The copy holds the current snapshot and the map's file.
     RecoveryFile::Info info;
-    QString text;
+    QByteArray text;
     QVERIFY(RecoveryFile::read(copy, &info, &text, nullptr));
-    QCOMPARE(text, currentmap()->savestring());
+    QCOMPARE(QString::fromUtf8(text), currentmap()->savestring());
     QCOMPARE(info.mapfile, file);
     QCOMPARE(info.pid, QCoreApplication::applicationPid());
 
@@ -284,6 +301,8 @@ void TestRecovery::copiesofotherprocesses_data()
     QTest::newRow("editor still running") << "running" << false;
     QTest::newRow("its id taken by a later process") << "id reused" << true;
     QTest::newRow("editor ended") << "ended" << true;
+    // Every editor records its start: such a copy is no running editor's.
+    QTest::newRow("a running process, no start in the header") << "no start" << true;
 }
 
 // Two editors at once each keep their own copy; only a copy whose editor
@@ -299,6 +318,8 @@ void TestRecovery::copiesofotherprocesses()
     QString start = RecoveryFile::processstart(pid);
     if (process == QLatin1String("id reused"))
         start += QLatin1Char('1');
+    if (process == QLatin1String("no start"))
+        start.clear();
     if (process == QLatin1String("ended")) {
         other.kill();
         QVERIFY(other.waitForFinished());
@@ -379,6 +400,138 @@ void TestRecovery::unreadablecopiesaresetaside()
     ModalGuard guard;
     window->offerrecovery();
     QCOMPARE(guard.opened(), 0);
+}
+
+// A copy larger than a map file may be is set aside by its size, without
+// being read: the window neither dies nor waits for it.
+void TestRecovery::largecopyissetasideunread()
+{
+    const QString copy = writecopy(2147483646, QStringLiteral("1"), QString(), QString());
+    QVERIFY(!copy.isEmpty());
+    // Sparse: no disk and no time to make.
+    QVERIFY(QFile::resize(copy, RecoveryFile::MAX_BYTES + 1));
+    const auto window = makewindow();
+    const long before = peakkilobytes();
+    QString warning;
+    whenmodal<QMessageBox>([&](QMessageBox *box) {
+        warning = box->text();
+        box->close();
+    });
+    window->offerrecovery();
+    QVERIFY2(warning.contains(QDir::toNativeSeparators(copy)), qPrintable(warning));
+    QVERIFY2(warning.contains(QStringLiteral("大きすぎます")), qPrintable(warning));
+    QVERIFY(!QFile::exists(copy));
+    QCOMPARE(QFileInfo(copy + RecoveryFile::unreadablesuffix).size(), RecoveryFile::MAX_BYTES + 1);
+    QVERIFY2(peakkilobytes() - before < 64 * 1024,
+             qPrintable(QStringLiteral("%1 kB more").arg(peakkilobytes() - before)));
+}
+
+// A large copy is read while the window goes on (its timers run, it
+// paints); the question comes once the copy is read.
+void TestRecovery::readingkeepsthewindowgoing()
+{
+    MapEngine large(20, 20, 1, -1, 0, 19);
+    large.setmark(2, 3, QStringLiteral("ボス"));
+    large.setdetail(2, 3, QString(30 << 20, QLatin1Char('d')));
+    const QString copy = writecopy(2147483646, QStringLiteral("1"), QString(), large.savestring());
+    QVERIFY(!copy.isEmpty());
+    const auto window = makewindow();
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(5);
+    int ticksatquestion = -1;
+    whenmodal<QMessageBox>(
+        [&](QMessageBox *box) {
+            ticksatquestion = ticks;
+            for (QAbstractButton *button : box->buttons())
+                if (button->text() == QStringLiteral("復元する"))
+                    button->click();
+        },
+        6000);
+    window->offerrecovery();
+    QVERIFY2(ticksatquestion >= 3, qPrintable(QString::number(ticksatquestion)));
+    QCOMPARE(currentmap()->getmark(2, 3), QStringLiteral("ボス"));
+    QCOMPARE(currentmap()->getdetail(2, 3).size(), 30 << 20);
+}
+
+// However many copies cannot be read, one message tells of them all, and
+// each is kept under another name.
+void TestRecovery::manyunreadablecopiesonemessage()
+{
+    const int count = 1000;
+    for (int i = 0; i < count; ++i)
+        QVERIFY(writefile(AutoSave::directory() + QStringLiteral("/junk%1").arg(i) +
+                              RecoveryFile::suffix,
+                          "junk " + QByteArray::number(i)));
+    const auto window = makewindow();
+    QStringList shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            shown << box->text();
+            box->close();
+        }
+    });
+    closer.start(5);
+    window->offerrecovery();
+    QCOMPARE(shown.size(), 1);
+    const QString warning = shown.first();
+    QVERIFY2(warning.contains(QStringLiteral("%1 個").arg(count)), qPrintable(warning));
+    QVERIFY2(
+        warning.contains(QStringLiteral("ほかに %1 個").arg(count - RecoveryOffer::namedinmessage)),
+        qPrintable(warning));
+    QCOMPARE(copies().size(), 0);
+    QCOMPARE(copies(QLatin1Char('*') + RecoveryFile::unreadablesuffix).size(), count);
+}
+
+void TestRecovery::copyneverwrittenthroughalink_data()
+{
+    QTest::addColumn<bool>("tothemap");
+    QTest::newRow("a link to the open map") << true;
+    QTest::newRow("a link to another file") << false;
+}
+
+// A link planted at the copy's name is never written through: to the open
+// map it is refused, to anything else it is replaced by the copy.
+void TestRecovery::copyneverwrittenthroughalink()
+{
+    QFETCH(bool, tothemap);
+    const QString file = examplecopy();
+    const QString other = _dir->filePath(QStringLiteral("other.txt"));
+    QVERIFY(writefile(other, "someone's file\n"));
+    const QByteArray original = readfile(file);
+    auto window = makewindow(file);
+    AutoSave *autosave = window->document()->autosave();
+    // Opening the map removes any copy: after that, the link is planted.
+    autosave->waitfordone();
+    QVERIFY(QDir().mkpath(AutoSave::directory()));
+    QVERIFY(QFile::link(tothemap ? file : other, autosave->path()));
+    QSignalSpy failed(autosave, &AutoSave::writefailed);
+    QSignalSpy written(autosave, &AutoSave::written);
+    edit();
+    autosave->writenow();
+    autosave->waitfordone();
+    QTRY_COMPARE(failed.count() + written.count(), 1);
+    QCOMPARE(readfile(file), original);
+    QCOMPARE(readfile(other), QByteArray("someone's file\n"));
+    if (tothemap) {
+        QCOMPARE(failed.count(), 1);
+        QVERIFY2(failed.first().first().toString().contains(QDir::toNativeSeparators(file)),
+                 qPrintable(failed.first().first().toString()));
+        QVERIFY(QFileInfo(autosave->path()).isSymLink());
+    } else {
+        QCOMPARE(written.count(), 1);
+        QVERIFY(!QFileInfo(autosave->path()).isSymLink());
+        QVERIFY(RecoveryFile::read(autosave->path(), nullptr, nullptr, nullptr));
+    }
+    // Closing removes the copy, never the map the link leads to.
+    whenmodal<KarveloAskSaveDialog>(
+        [](KarveloAskSaveDialog *box) { box->button(QMessageBox::Discard)->click(); });
+    QVERIFY(window->close());
+    window.reset();
+    QCOMPARE(readfile(file), original);
+    QCOMPARE(readfile(other), QByteArray("someone's file\n"));
 }
 
 // A recovery folder that cannot be made: one warning, that does not stop
