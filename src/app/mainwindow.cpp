@@ -10,6 +10,7 @@
 #include "mapscrollarea.h"
 #include "setsizedialog.h"
 #include "settings.h"
+#include "settingsfile.h"
 #include "undomanager.h"
 #include "updatecheck.h"
 
@@ -268,10 +269,7 @@ bool MainWindow::exit()
     _document->closing();
     config().setwindowsize(size());
     config().setzoom(canvas()->zoom());
-    // The program ends all the same; the settings of this run are lost.
-    QString error;
-    if (!config().save(configfilename(), &error))
-        qWarning("%s", qUtf8Printable(error));
+    SettingsFile::save(this);
     return true;
 }
 
@@ -281,12 +279,12 @@ void MainWindow::fillrecentmenu()
     const QStringList paths = config().recentfiles();
     for (int i = 0; i < paths.size(); ++i) {
         const QString path = paths.at(i);
-        QString shown = QDir::toNativeSeparators(path);
+        QString shown = QDir::toNativeSeparators(FileName::display(path));
         shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
         const QString number = i < 9 ? QStringLiteral("&%1").arg(i + 1) : QStringLiteral("1&0");
         QAction *action = recentmenu->addAction(number + QLatin1Char(' ') + shown);
         // A map that is gone stays listed, greyed, until the list is cleared.
-        action->setEnabled(QFileInfo(path).isFile());
+        action->setEnabled(FileName::isfile(path));
         connect(action, &QAction::triggered, this, [this, path] { _document->openasked(path); });
     }
     if (!paths.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "documentcommands.h"
 #include "exportcommands.h"
+#include "settings.h"
 
 #include <QKeySequence>
 #include <QMainWindow>
@@ -91,7 +92,7 @@ public slots:
     void repaintmap();
 
 public:
-    static constexpr int maxrecentfiles = 10;
+    static constexpr int maxrecentfiles = Settings::maxrecentfiles;
     // The menu of recent files, rebuilt from the settings each time it opens.
     QMenu *recentmenu = nullptr;
 

@@ -11,11 +11,10 @@
 #include "mapframe.h"
 #include "qttranslation.h"
 #include "settings.h"
+#include "settingsfile.h"
 #include "version.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QStandardPaths>
@@ -29,17 +28,12 @@ namespace {
 // Milliseconds after show: past the first paint of a large map.
 constexpr int windowicondelay = 500;
 
-// Reads the settings from beside the program, or from the user's
-// configuration folder when the program's folder cannot be written; a
-// missing or unusable file gives empty settings.
+// Reads the settings from beside a portable program, or from the user's
+// configuration folder; a missing file gives the defaults.
 void loadconfig()
 {
-    const QString userdir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    configfilename() = settingspath(basedir(), userdir);
-    // The folder must exist for the settings to be written when the program closes.
-    if (QFileInfo(configfilename()).path() == userdir)
-        QDir().mkpath(userdir);
-    config().load(configfilename());
+    SettingsFile::load(basedir(),
+                       QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
 }
 
 void print(FILE *stream, const QString &text)
@@ -114,6 +108,7 @@ int runkarvelo(int argc, char *argv[], const std::function<void(MainWindow &)> &
     });
     if (shown)
         shown(window);
+    SettingsFile::reportload(&window);
     window.offerrecovery();
     return app.exec();
 }

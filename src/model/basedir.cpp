@@ -83,9 +83,16 @@ QString datadir()
 
 QString settingspath(const QString &programdir, const QString &userconfigdir)
 {
+    const QString user = userconfigdir + QStringLiteral("/Karvelo.config");
+    // A file beside an installed program would belong to no user and outlive
+    // the package, even when the one who runs it (root) may write there.
+    if (datadirfor(programdir) != programdir)
+        return user;
+    // The file is replaced through a new file beside it, so the folder must
+    // be writable as well as the file itself.
     const QString beside = programdir + QStringLiteral("/Karvelo.config");
     const QFileInfo file(beside);
-    if (file.exists() ? file.isWritable() : QFileInfo(programdir).isWritable())
+    if (QFileInfo(programdir).isWritable() && (!file.exists() || file.isWritable()))
         return beside;
-    return userconfigdir + QStringLiteral("/Karvelo.config");
+    return user;
 }

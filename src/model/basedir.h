@@ -24,8 +24,9 @@ QString datadir();
 // The same choice for a given program directory.
 QString datadirfor(const QString &programdir);
 
-// Where the settings file is read and written: beside the program when a
-// settings file there exists and can be written, or when there is none and
-// the program's folder can be written (portable use); otherwise in the
-// user's configuration folder userconfigdir (an install under /usr).
+// Where the settings file is read and written: in the user's configuration
+// folder userconfigdir for an installed program (its data in
+// ../share/karvelo), whoever runs it; beside a portable program when its
+// folder can be written, and the settings file there too when there is one;
+// otherwise in userconfigdir as well.
 QString settingspath(const QString &programdir, const QString &userconfigdir);

@@ -3,6 +3,7 @@
 #include "validutf8.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTextCodec>
 
 #ifdef Q_OS_UNIX
@@ -150,6 +151,18 @@ QString display(const QString &name)
             c = QChar(QChar::ReplacementCharacter);
     }
     return shown;
+}
+
+bool isfile(const QString &name)
+{
+#ifdef Q_OS_UNIX
+    struct stat info
+    {
+    };
+    return ::stat(encode(name).constData(), &info) == 0 && S_ISREG(info.st_mode);
+#else
+    return QFileInfo(name).isFile();
+#endif
 }
 
 } // namespace FileName

@@ -19,5 +19,8 @@ QString decode(const QByteArray &bytes);
 QByteArray encode(const QString &name);
 // The name as it can be shown: each escaped byte as U+FFFD.
 QString display(const QString &name);
+// True when the file of that name (its bytes as encode gives them) is a
+// regular file, or a link to one.
+bool isfile(const QString &name);
 
 } // namespace FileName

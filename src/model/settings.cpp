@@ -1,15 +1,21 @@
 #include "settings.h"
 
+#include "filename.h"
 #include "regularfile.h"
 #include "safefilewriter.h"
 #include "yamlreader.h"
 #include "yamlresolver.h"
 #include "yamlwriter.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
 #include <limits>
+
+const QString Settings::unreadablesuffix = QStringLiteral(".unreadable");
 
 namespace {
 
@@ -18,9 +24,49 @@ const QString windowsizekey = QStringLiteral("windowSize");
 const QString customcolorkey = QStringLiteral("customColor");
 const QString zoomkey = QStringLiteral("zoom");
 const QString exportoptionskey = QStringLiteral("exportOptions");
+const QString recentfileskey = QStringLiteral("recentFiles");
+const QString binarytag = QStringLiteral("tag:yaml.org,2002:binary");
 
-// The program writes a few hundred bytes; a larger file is not its own.
-constexpr qint64 maxsettingsbytes = qint64(1) << 20;
+// The keys the program reads; when the file would grow too large, the
+// values of other keys are left out first.
+bool knownkey(const YamlNode::Ptr &key)
+{
+    static const QSet<QString> known = {showwallmenustringkey,
+                                        windowsizekey,
+                                        customcolorkey,
+                                        zoomkey,
+                                        exportoptionskey,
+                                        recentfileskey,
+                                        QStringLiteral("autosaveSeconds"),
+                                        QStringLiteral("projectUrl"),
+                                        QStringLiteral("releaseFeedUrl"),
+                                        QStringLiteral("checkForUpdates")};
+    return key && key->isscalar() && known.contains(key->value);
+}
+
+bool fail(QString *reason, const QString &text)
+{
+    if (reason)
+        *reason = text;
+    return false;
+}
+
+// Text without a document: blank lines and comments only.
+bool blank(const QByteArray &text)
+{
+    int i = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    bool comment = false;
+    for (; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (c == '\n' || c == '\r')
+            comment = false;
+        else if (c == '#')
+            comment = true;
+        else if (!comment && c != ' ' && c != '\t')
+            return false;
+    }
+    return true;
+}
 
 // The types of the YAML 1.1 tag repository; any other tag names a type of
 // some application and makes the file unusable here.
@@ -87,11 +133,65 @@ YamlNode::Ptr booleannode(bool value)
 
 YamlEmitter::Options fileoptions()
 {
+    // UTF-8 text, as the reader reads it: an escape (\u65E5) takes twice the
+    // bytes of the character, and the file must stay within the reader's limit.
     YamlEmitter::Options options;
-    // Everything outside ASCII is escaped, so the file reads the same in any
-    // encoding an editor may guess.
-    options.unicode = false;
+    options.unicode = true;
     return options;
+}
+
+QByteArray writemapping(const QVector<QPair<YamlNode::Ptr, YamlNode::Ptr>> &pairs,
+                        QString *error = nullptr)
+{
+    auto mapping = YamlNode::mapping();
+    mapping->pairs = pairs;
+    return YamlWriter::write(mapping, fileoptions(), error);
+}
+
+// The entries that fit within the limit: the values of unknown keys go
+// first, the largest first, then those of known keys the same way.
+QByteArray writewithinlimit(const YamlNode::Ptr &root, QStringList *dropped, QString *error)
+{
+    QByteArray text = YamlWriter::write(root, fileoptions(), error);
+    if (text.size() <= Settings::maxbytes)
+        return text;
+    auto pairs = root->pairs;
+    struct Entry
+    {
+        int index;
+        bool known;
+        qint64 size;
+    };
+    QVector<Entry> entries;
+    entries.reserve(pairs.size());
+    for (int i = 0; i < pairs.size(); ++i)
+        entries.append({i, knownkey(pairs.at(i).first), writemapping({pairs.at(i)}).size()});
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        return a.known != b.known ? !a.known : a.size > b.size;
+    });
+    // The entries are written one after the other: their sizes add up to
+    // about the whole, which is then written and measured again.
+    qint64 total = 0;
+    for (const Entry &entry : entries)
+        total += entry.size;
+    QVector<bool> keep(pairs.size(), true);
+    for (const Entry &entry : entries) {
+        if (total <= Settings::maxbytes) {
+            QVector<QPair<YamlNode::Ptr, YamlNode::Ptr>> kept;
+            for (int i = 0; i < pairs.size(); ++i)
+                if (keep.at(i))
+                    kept.append(pairs.at(i));
+            text = writemapping(kept, error);
+            if (text.size() <= Settings::maxbytes)
+                return text;
+        }
+        keep[entry.index] = false;
+        total -= entry.size;
+        if (dropped)
+            *dropped << (pairs.at(entry.index).first ? pairs.at(entry.index).first->value
+                                                     : QString());
+    }
+    return writemapping({}, error);
 }
 
 } // namespace
@@ -106,12 +206,20 @@ void Settings::clear()
     _root = YamlNode::mapping();
 }
 
-void Settings::parse(const QByteArray &text)
+bool Settings::parse(const QByteArray &text, QString *reason)
 {
     clear();
+    if (blank(text))
+        return true;
     const auto result = YamlReader::read(text);
-    if (!result || !result.root->ismapping() || !onlystandardtags(result.root))
-        return;
+    if (!result)
+        return fail(reason, result.error);
+    if (isscalarof(result.root, YamlResolver::nulltag))
+        return true;
+    if (!result.root->ismapping())
+        return fail(reason, QStringLiteral("設定の対応付け (キー: 値) ではありません"));
+    if (!onlystandardtags(result.root))
+        return fail(reason, QStringLiteral("YAML の標準にない型のタグがあります"));
     _root = result.root;
     // The switch is written as true or false; anything else counts as absent.
     if (const auto show = _root->get(showwallmenustringkey)) {
@@ -123,27 +231,49 @@ void Settings::parse(const QByteArray &text)
         else
             _root->remove(showwallmenustringkey);
     }
+    return true;
 }
 
-QByteArray Settings::serialize() const
+QByteArray Settings::serialize(QStringList *dropped) const
 {
-    return YamlWriter::write(_root, fileoptions());
+    return writewithinlimit(_root, dropped, nullptr);
 }
 
-void Settings::load(const QString &path)
+bool Settings::load(const QString &path, QString *problem, bool setaside)
 {
+    clear();
+    _savable = true;
+    if (!QFileInfo::exists(path))
+        return true;
     QByteArray text;
-    if (!RegularFile::read(path, maxsettingsbytes, &text)) {
-        clear();
-        return;
-    }
-    parse(text);
+    QString reason;
+    if (RegularFile::read(path, maxbytes, &text, &reason) && parse(text, &reason))
+        return true;
+    clear();
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!setaside)
+        return fail(problem, QStringLiteral("設定ファイル「%1」を読めません: %2\n"
+                                            "既定の設定で始めます。")
+                                 .arg(shown, reason));
+    QString aside = path + unreadablesuffix;
+    for (int n = 2; QFileInfo(aside).exists() || QFileInfo(aside).isSymLink(); ++n)
+        aside = path + QStringLiteral(".%1").arg(n) + unreadablesuffix;
+    if (QFile::rename(path, aside))
+        return fail(problem, QStringLiteral("設定ファイル「%1」を読めません: %2\n"
+                                            "消さずに「%3」として残し、既定の設定で始めます。")
+                                 .arg(shown, reason, QDir::toNativeSeparators(aside)));
+    // Left where it is, it must not be replaced by the defaults at the close.
+    _savable = false;
+    return fail(problem, QStringLiteral("設定ファイル「%1」を読めません: %2\n"
+                                        "名前を変えられないため、そのまま残します。"
+                                        "既定の設定で始め、今回の設定は保存しません。")
+                             .arg(shown, reason));
 }
 
 bool Settings::save(const QString &path, QString *error) const
 {
     QString emittererror;
-    const QByteArray text = YamlWriter::write(_root, fileoptions(), &emittererror);
+    const QByteArray text = writewithinlimit(_root, nullptr, &emittererror);
     if (!emittererror.isEmpty()) {
         if (error)
             *error = QStringLiteral("設定を書き出せません: %1").arg(emittererror);
@@ -236,22 +366,37 @@ int Settings::autosaveseconds() const
 QStringList Settings::recentfiles() const
 {
     QStringList paths;
-    const auto list = _root->get(QStringLiteral("recentFiles"));
+    const auto list = _root->get(recentfileskey);
     if (!list || !list->issequence())
         return paths;
-    for (const auto &item : list->items)
+    for (const auto &item : list->items) {
+        if (paths.size() == maxrecentfiles)
+            break;
         if (isscalarof(item, YamlResolver::strtag) && !item->value.isEmpty())
             paths << item->value;
+        else if (isscalarof(item, binarytag)) {
+            const QByteArray bytes = QByteArray::fromBase64(item->value.toLatin1());
+            if (!bytes.isEmpty())
+                paths << FileName::decode(bytes);
+        }
+    }
     return paths;
 }
 
 void Settings::setrecentfiles(const QStringList &paths)
 {
     auto list = YamlNode::sequence();
-    for (const QString &path : paths)
-        // Quoted: a path such as "true" or "123" stays a text.
-        list->items.append(YamlNode::scalar(path, YamlNode::Style::SingleQuoted));
-    _root->set(QStringLiteral("recentFiles"), list);
+    for (const QString &path : paths.mid(0, maxrecentfiles)) {
+        if (FileName::display(path) == path)
+            // Quoted: a path such as "true" or "123" stays a text.
+            list->items.append(YamlNode::scalar(path, YamlNode::Style::SingleQuoted));
+        else
+            // Bytes that are not UTF-8 have no text to stand for them.
+            list->items.append(
+                YamlNode::scalar(QString::fromLatin1(FileName::encode(path).toBase64()),
+                                 YamlNode::Style::Plain, binarytag));
+    }
+    _root->set(recentfileskey, list);
 }
 
 namespace {

@@ -17,20 +17,39 @@
 class Settings
 {
 public:
+    // The program writes a few hundred bytes; a larger file is not its own.
+    static constexpr qint64 maxbytes = qint64(1) << 20;
+    // Entries of recentFiles read and written.
+    static constexpr int maxrecentfiles = 10;
+    // Ending of a settings file set aside as unreadable.
+    static const QString unreadablesuffix;
+
     Settings();
 
     // Replaces the mapping by the one in text. Text that is not YAML, holds no
     // mapping at its top level or uses an application-specific tag gives an
-    // empty mapping; nothing is reported.
-    void parse(const QByteArray &text);
+    // empty mapping and false; text without a document (blank, comments
+    // only) an empty mapping and true.
+    bool parse(const QByteArray &text, QString *reason = nullptr);
     // The whole mapping as the settings file holds it: block style, sorted
-    // keys, plain ASCII (everything else escaped), no document markers.
-    QByteArray serialize() const;
+    // keys, UTF-8 text, no document markers. Values that would make it larger
+    // than maxbytes, the largest first, are left out (their keys in dropped),
+    // so that the reader always reads back what was written.
+    QByteArray serialize(QStringList *dropped = nullptr) const;
 
-    // Reads the file at path (missing or unusable: empty settings).
-    void load(const QString &path);
+    // Reads the file at path. A missing file gives empty settings and true. A
+    // file that cannot be read (too large, not YAML, not a mapping, not a
+    // regular file) is never written over by the defaults: it is renamed to
+    // path.unreadable (path.2.unreadable, ... when taken) when setaside is
+    // true, and the settings are empty; false, with a Japanese message
+    // naming the file, the reason and where it went, in problem. When it
+    // could not be renamed, savable() is false until the next load.
+    bool load(const QString &path, QString *problem = nullptr, bool setaside = true);
     // Replaces the file at path in one step; false with a message on failure.
     bool save(const QString &path, QString *error = nullptr) const;
+    // False when the file last loaded could not be read and stays where it
+    // was: writing the settings would put the defaults in its place.
+    bool savable() const { return _savable; }
 
     // showWallMenuString; false when absent or not a boolean.
     bool showwallmenustring() const;
@@ -51,7 +70,9 @@ public:
     // none; 60 when absent or not a whole number from 0 to a day.
     int autosaveseconds() const;
     // recentFiles: absolute paths of the maps opened or saved last, newest
-    // first; entries that are not texts are left out.
+    // first, at most maxrecentfiles; entries that are not texts are left
+    // out. A name that is not UTF-8 is kept as its bytes (!!binary), so it
+    // comes back as the name FileName::decode makes of them.
     QStringList recentfiles() const;
     void setrecentfiles(const QStringList &paths);
     // exportOptions: scale, rulers, notes of the last export or print, and
@@ -72,6 +93,7 @@ public:
 
 private:
     YamlNode::Ptr _root;
+    bool _savable = true;
 };
 
 // The process-wide settings, used on the GUI thread only.

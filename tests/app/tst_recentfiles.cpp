@@ -1,4 +1,5 @@
 #include "documentcommands.h"
+#include "filename.h"
 #include "karveloasksavedialog.h"
 #include "mainwindow.h"
 #include "mapengine.h"
@@ -20,6 +21,7 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <cstdio>
 #include <memory>
 
 using modaldriver::ModalGuard;
@@ -36,6 +38,7 @@ private slots:
     void openandsavekeepthelist();
     void tennewestinthesettingsfile();
     void menushowsmissingmapsdisabled();
+    void namenotutf8survivesarestart();
     void entryopensaftertheprompt_data();
     void entryopensaftertheprompt();
     void droppedmapopensaftertheprompt_data();
@@ -175,6 +178,35 @@ void TestRecentFiles::menushowsmissingmapsdisabled()
     clear->trigger();
     QCOMPARE(config().recentfiles(), QStringList());
     QCOMPARE(menutexts(window), QStringList({QStringLiteral("履歴を消去(off)")}));
+}
+
+// A map whose name is not UTF-8 (Latin-1 "é") is listed after a restart
+// under its own bytes, and opens from the list.
+void TestRecentFiles::namenotutf8survivesarestart()
+{
+    const QByteArray bytes = QFile::encodeName(_dir->path()) + "/caf\xe9.karvelo";
+    QVERIFY(QFile::copy(QStringLiteral(KARVELO_TEST_DATA "/maps/example.karvelo"),
+                        _dir->filePath(QStringLiteral("copy.karvelo"))));
+    QVERIFY(::rename(QFile::encodeName(_dir->filePath(QStringLiteral("copy.karvelo"))).constData(),
+                     bytes.constData()) == 0);
+    const QString name = FileName::decode(bytes);
+    auto window = std::make_unique<MainWindow>();
+    QVERIFY(window->open(name));
+    QVERIFY(window->close());
+    window.reset();
+
+    config().clear();
+    QVERIFY(config().load(configfilename()));
+    const QStringList paths = config().recentfiles();
+    QCOMPARE(paths.size(), 1);
+    QCOMPARE(FileName::encode(paths.first()), bytes);
+    window = std::make_unique<MainWindow>();
+    const QStringList texts = menutexts(*window);
+    QVERIFY2(!texts.first().endsWith(QStringLiteral("(off)")), qPrintable(texts.first()));
+    QVERIFY2(texts.first().endsWith(QStringLiteral("caf\uFFFD.karvelo")),
+             qPrintable(texts.first()));
+    window->recentmenu->actions().first()->trigger();
+    QCOMPARE(FileName::encode(currentmap()->filename), bytes);
 }
 
 void TestRecentFiles::entryopensaftertheprompt_data()

@@ -312,7 +312,15 @@ void TestSaveFaultsUi::settingsunwritableatclose()
     if (!makereadonly(dir))
         QSKIP("cannot make a folder read-only here");
 
+    // Said in the window, naming the file, before it closes.
+    Warning shown;
+    onwarning(&shown);
     QVERIFY(window->close());
+    QCOMPARE(shown.count, 1);
+    QCOMPARE(shown.title, QStringLiteral("設定"));
+    QVERIFY2(shown.text.contains(QDir::toNativeSeparators(configfilename())),
+             qPrintable(shown.text));
+    QCOMPARE(shown.parent, window.get());
     QCOMPARE(readfile(configfilename()), old);
     QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("Karvelo.config")});

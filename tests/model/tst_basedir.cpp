@@ -7,6 +7,57 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace {
+
+// As root, folders are made read-only by read-only bind mounts, in a mount
+// namespace of this test's own, entered before Qt starts any thread.
+bool ownmounts = false;
+
+bool enterprivatemounts()
+{
+    return geteuid() == 0 && unshare(CLONE_NEWNS) == 0 &&
+           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// Makes dir read-only for this process; false when it cannot.
+bool makereadonly(const QString &dir)
+{
+    if (geteuid() != 0)
+        return QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QByteArray name = QFile::encodeName(dir);
+    return ownmounts && mount(name.constData(), name.constData(), nullptr, MS_BIND, nullptr) == 0 &&
+           mount(nullptr, name.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) ==
+               0;
+}
+
+// Over a folder made read-only, makes its file file writable again, as a
+// file of one's own is in a folder of someone else's; as root, a writable
+// bind mount of the file over itself.
+bool makewritable(const QString &file)
+{
+    if (geteuid() != 0)
+        return true;
+    const QByteArray name = QFile::encodeName(file);
+    return mount(name.constData(), name.constData(), nullptr, MS_BIND, nullptr) == 0 &&
+           mount(nullptr, name.constData(), nullptr, MS_REMOUNT | MS_BIND, nullptr) == 0;
+}
+
+void undoreadonly(const QString &dir, const QString &file)
+{
+    if (geteuid() == 0) {
+        umount2(QFile::encodeName(file).constData(), MNT_DETACH);
+        umount2(QFile::encodeName(dir).constData(), MNT_DETACH);
+    }
+    QFile::setPermissions(dir,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+} // namespace
+
 class TestBaseDir : public QObject
 {
     Q_OBJECT
@@ -150,10 +201,17 @@ void TestBaseDir::settingspath_data()
                                                                          << "" << false;
     QTest::newRow("read-only folder") << "read-only"
                                       << "" << false;
+    // The file is replaced through a new one beside it, which the folder
+    // cannot take: every close would fail.
     QTest::newRow("read-only folder, writable settings beside the program") << "read-only"
-                                                                            << "writable" << true;
+                                                                            << "writable" << false;
     QTest::newRow("read-only settings in a writable folder") << "writable"
                                                              << "read-only" << false;
+    // Run by root, who may write there: the file would outlive the package.
+    QTest::newRow("installed, folder writable") << "installed"
+                                                << "" << false;
+    QTest::newRow("installed, settings left beside the program") << "installed"
+                                                                 << "writable" << false;
 }
 
 // Where the settings go for a program installed where it may not write,
@@ -174,6 +232,8 @@ void TestBaseDir::settingspath()
     } else {
         QVERIFY(QDir().mkpath(dir));
     }
+    if (programdir == QLatin1String("installed"))
+        QVERIFY(QDir().mkpath(tmp.filePath(QStringLiteral("share/karvelo/images"))));
     const QString beside = dir + QStringLiteral("/Karvelo.config");
     if (!settingsfile.isEmpty()) {
         QFile file(beside);
@@ -182,16 +242,25 @@ void TestBaseDir::settingspath()
         if (settingsfile == QLatin1String("read-only"))
             QVERIFY(file.setPermissions(QFileDevice::ReadOwner));
     }
-    if (programdir == QLatin1String("read-only"))
-        QVERIFY(QFile(dir).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    const bool rootuser = QFileInfo(dir).isWritable() && programdir == QLatin1String("read-only");
+    if (programdir == QLatin1String("read-only") &&
+        (!makereadonly(dir) || (!settingsfile.isEmpty() && !makewritable(beside)))) {
+        undoreadonly(dir, beside);
+        QSKIP("cannot make a folder read-only here");
+    }
+    QVERIFY(settingsfile != QLatin1String("writable") || QFileInfo(beside).isWritable());
     const QString chosen = ::settingspath(dir, userdir);
-    QFile(dir).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                              QFileDevice::ExeOwner);
-    if (rootuser || (settingsfile == QLatin1String("read-only") && QFileInfo(beside).isWritable()))
+    undoreadonly(dir, beside);
+    if (settingsfile == QLatin1String("read-only") && QFileInfo(beside).isWritable())
         QSKIP("permissions do not stop this user from writing");
     QCOMPARE(chosen, besideprogram ? beside : userdir + QStringLiteral("/Karvelo.config"));
 }
 
-QTEST_GUILESS_MAIN(TestBaseDir)
+int main(int argc, char *argv[])
+{
+    ownmounts = enterprivatemounts();
+    QCoreApplication app(argc, argv);
+    TestBaseDir test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_basedir.moc"

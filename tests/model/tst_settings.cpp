@@ -1,5 +1,6 @@
 #include "settings.h"
 
+#include "filename.h"
 #include "yamlreader.h"
 
 #include <QDir>
@@ -33,7 +34,12 @@ class TestSettings : public QObject
 private slots:
     void writtenform();
     void roundtripkeepsunknownkeys();
-    void asciionly();
+    void utf8text();
+    void writtenwithinthereaderslimit();
+    void unreadablefilesetaside_data();
+    void unreadablefilesetaside();
+    void recentfilescuttoten();
+    void recentfilesnotutf8();
     void unusablefiles_data();
     void unusablefiles();
     void wrongtypes_data();
@@ -101,22 +107,153 @@ void TestSettings::roundtripkeepsunknownkeys()
     QCOMPARE(again.windowsize(), std::optional<QSize>(QSize(1024, 768)));
 }
 
-void TestSettings::asciionly()
+// Text is written as UTF-8, as it is read; only what YAML cannot hold as
+// text is escaped.
+void TestSettings::utf8text()
 {
     Settings settings;
     settings.parse("name: 日本語 text\n");
     settings.setcustomcolor({{0, "#ffcc00"}, {1, "é"}});
+    settings.root()->set(QStringLiteral("bell"), YamlNode::scalar(QStringLiteral("a\ab")));
     const QByteArray text = settings.serialize();
-    QCOMPARE(text, QByteArray("customColor:\n"
+    QCOMPARE(text, QByteArray("bell: \"a\\ab\"\n"
+                              "customColor:\n"
                               "  0: '#ffcc00'\n"
-                              "  1: \"\\xE9\"\n"
-                              "name: \"\\u65E5\\u672C\\u8A9E text\"\n"));
-    for (const char c : text)
-        QVERIFY(uchar(c) < 0x80);
+                              "  1: 'é'\n"
+                              "name: 日本語 text\n"));
     Settings again;
     again.parse(text);
     QCOMPARE(again.text("name", QString()), QStringLiteral("日本語 text"));
     QCOMPARE(again.customcolor().value(1), QStringLiteral("é"));
+    QCOMPARE(again.serialize(), text);
+}
+
+// What is written is read back: a file the reader takes stays within its
+// limit when written again, and a value that would take it beyond is left
+// out, not the whole file.
+void TestSettings::writtenwithinthereaderslimit()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Karvelo.config");
+    // 200,000 Japanese characters: 600 KB as UTF-8, 1.2 MB escaped.
+    const QByteArray note = QString(200000, QChar(0x65E5)).toUtf8();
+    QVERIFY(writefile(path, "memo: " + note + "\nzoom: 150\ncheckForUpdates: false\n"));
+    Settings settings;
+    QVERIFY(settings.load(path));
+    QCOMPARE(settings.zoom().value_or(0), 150);
+    settings.setwindowsize(QSize(900, 700));
+    QString error;
+    QVERIFY2(settings.save(path, &error), qPrintable(error));
+    QVERIFY(QFileInfo(path).size() <= Settings::maxbytes);
+    Settings again;
+    QVERIFY(again.load(path));
+    QCOMPARE(again.zoom().value_or(0), 150);
+    QCOMPARE(again.boolean("checkForUpdates", true), false);
+    QCOMPARE(again.windowsize(), std::optional<QSize>(QSize(900, 700)));
+    QCOMPARE(again.text("memo", QString()).toUtf8(), note);
+
+    // Beyond the limit the largest value goes; the rest, and the settings
+    // the program reads, stay.
+    again.root()->set(QStringLiteral("big"), YamlNode::scalar(QString(300000, QLatin1Char('b'))));
+    again.root()->set(QStringLiteral("bigger"),
+                      YamlNode::scalar(QString(700000, QLatin1Char('c'))));
+    QStringList dropped;
+    const QByteArray text = again.serialize(&dropped);
+    QVERIFY(text.size() <= Settings::maxbytes);
+    QCOMPARE(dropped, QStringList({QStringLiteral("bigger")}));
+    QVERIFY2(again.save(path, &error), qPrintable(error));
+    Settings third;
+    QVERIFY(third.load(path));
+    QCOMPARE(third.zoom().value_or(0), 150);
+    QCOMPARE(third.text("big", QString()).size(), 300000);
+    QCOMPARE(third.text("memo", QString()).toUtf8(), note);
+    QVERIFY(third.text("bigger", QString()).isEmpty());
+}
+
+void TestSettings::unreadablefilesetaside_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("unreadable");
+    QTest::newRow("larger than the limit")
+        << "zoom: 150\nmemo: " + QByteArray(Settings::maxbytes, 'x') + "\n"
+        << true;
+    QTest::newRow("invalid yaml") << QByteArray("zoom: 150\n  windowSize: [\n") << true;
+    QTest::newRow("a list") << QByteArray("- zoom\n- 150\n") << true;
+    QTest::newRow("application tag")
+        << QByteArray("zoom: 150\nx: !!python/object:os.system {}\n") << true;
+    QTest::newRow("invalid utf-8") << QByteArray("zoom: 150\nname: \xc3\n") << true;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("comments only") << QByteArray("# nothing yet\n\n") << false;
+    QTest::newRow("a null document") << QByteArray("---\n...\n") << false;
+}
+
+// A settings file that cannot be read is never written over by the
+// defaults: it is renamed, said so, and the next save makes a new file.
+void TestSettings::unreadablefilesetaside()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, unreadable);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Karvelo.config");
+    const QString aside = path + Settings::unreadablesuffix;
+    QVERIFY(writefile(path, text));
+    Settings settings;
+    settings.parse("stale: 1\n");
+    QString problem;
+    QCOMPARE(settings.load(path, &problem), !unreadable);
+    QVERIFY(settings.root()->pairs.isEmpty());
+    QVERIFY(settings.savable());
+    if (!unreadable) {
+        QVERIFY(problem.isEmpty());
+        QVERIFY(!QFile::exists(aside));
+        return;
+    }
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(readfile(aside), text);
+    QVERIFY2(problem.contains(path) && problem.contains(aside), qPrintable(problem));
+
+    settings.setzoom(75);
+    QVERIFY(settings.save(path));
+    QCOMPARE(readfile(aside), text);
+    // A second broken file does not take the first one's place.
+    QVERIFY(writefile(path, text));
+    QVERIFY(!settings.load(path, &problem));
+    QCOMPARE(readfile(aside), text);
+    QCOMPARE(readfile(dir.filePath("Karvelo.config.2.unreadable")), text);
+}
+
+// However many entries the file holds, ten are read.
+void TestSettings::recentfilescuttoten()
+{
+    QByteArray text = "recentFiles:\n";
+    for (int i = 0; i < 27169; ++i)
+        text += "- '/maps/m" + QByteArray::number(i) + ".karvelo'\n";
+    Settings settings;
+    QVERIFY(settings.parse(text));
+    const QStringList paths = settings.recentfiles();
+    QCOMPARE(paths.size(), Settings::maxrecentfiles);
+    QCOMPARE(paths.first(), QStringLiteral("/maps/m0.karvelo"));
+    QCOMPARE(paths.last(), QStringLiteral("/maps/m9.karvelo"));
+}
+
+// A name that is not UTF-8 comes back to the same bytes after a restart;
+// a UTF-8 name stays readable text in the file.
+void TestSettings::recentfilesnotutf8()
+{
+    const QByteArray latin1 = "/maps/caf\xe9.karvelo";
+    const QString plain = QStringLiteral("/maps/地図.karvelo");
+    Settings settings;
+    settings.setrecentfiles({FileName::decode(latin1), plain});
+    const QByteArray text = settings.serialize();
+    QVERIFY2(text.contains("- '/maps/地図.karvelo'\n"), text.constData());
+    QVERIFY2(!text.contains('?'), text.constData());
+    Settings again;
+    QVERIFY(again.parse(text));
+    const QStringList paths = again.recentfiles();
+    QCOMPARE(paths.size(), 2);
+    QCOMPARE(FileName::encode(paths.at(0)), latin1);
+    QCOMPARE(paths.at(1), plain);
+    QCOMPARE(again.serialize(), text);
 }
 
 void TestSettings::unusablefiles_data()
@@ -140,7 +277,10 @@ void TestSettings::unusablefiles()
     QFETCH(QByteArray, text);
     Settings settings;
     settings.setshowwallmenustring(true);
-    settings.parse(text);
+    QString reason;
+    // Text without a document is no fault; the rest is.
+    QCOMPARE(settings.parse(text, &reason), text.isEmpty() || text.startsWith('#'));
+    QCOMPARE(reason.isEmpty(), text.isEmpty() || text.startsWith('#'));
     QVERIFY(!settings.showwallmenustring());
     QVERIFY(settings.root()->ismapping());
     QVERIFY(settings.root()->pairs.isEmpty());
@@ -302,9 +442,10 @@ void TestSettings::fifoisnosettingsfile()
     Settings settings;
     settings.parse("stale: 1\n");
     alarm(20);
-    settings.load(path);
+    QVERIFY(!settings.load(path));
     alarm(0);
     QVERIFY(settings.root()->pairs.isEmpty());
+    QVERIFY(!QFile::exists(path));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)
