@@ -5,6 +5,7 @@
 #include "mapengine.h"
 #include "mapframe.h"
 #include "mapscrollarea.h"
+#include "modaldriver.h"
 #include "regioncommands.h"
 #include "settings.h"
 #include "uifont.h"
@@ -583,8 +584,15 @@ void TestMainWindow::failedsettingswritestillcloses()
     configfilename() = _dir->filePath(QStringLiteral("missing/dir/Karvelo.config"));
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Karvelo\\.config")));
+    // Said in the window, naming the file; the window closes all the same.
+    QString warning;
+    modaldriver::whenmodal<QMessageBox>([&](QMessageBox *box) {
+        warning = box->windowTitle() + QLatin1Char('|') + box->text();
+        box->close();
+    });
     QVERIFY(window->close());
+    QVERIFY2(warning.startsWith(QStringLiteral("設定|")), qPrintable(warning));
+    QVERIFY2(warning.contains(QDir::toNativeSeparators(configfilename())), qPrintable(warning));
     QVERIFY(!window->isVisible());
     QVERIFY(!QFile::exists(configfilename()));
 }
