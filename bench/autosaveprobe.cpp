@@ -4,6 +4,7 @@
 // write takes on its worker. Prints the figures; never a test.
 #include "autosave.h"
 #include "benchmaps.h"
+#include "floor.h"
 #include "largepageheap.h"
 #include "mapengine.h"
 #include "undomanager.h"
@@ -23,17 +24,16 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
 
-    setundomanager(std::make_unique<UndoManager>());
     for (const int size : {200, 600, 1000}) {
-        setcurrentmap(benchmaps::makemap(size));
-        undomanager()->init(currentmap()->savestring());
-        currentmap()->setmark(0, 0, QStringLiteral("x"));
-        undomanager()->save(currentmap()->savestring());
+        Floor floor(benchmaps::makemap(size));
+        floor.map()->setmark(0, 0, QStringLiteral("x"));
+        floor.record();
         qint64 bytes = 0;
-        for (const QByteArray &piece : undomanager()->currentpieces())
+        for (const QByteArray &piece : floor.history()->currentpieces())
             bytes += piece.size();
 
         AutoSave autosave;
+        autosave.setfloor(&floor);
         autosave.setinterval(60);
         qint64 longestgap = 0;
         QElapsedTimer sincetick;

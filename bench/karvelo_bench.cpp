@@ -5,6 +5,7 @@
 // copy of the document's bytes). Widgets paint on the offscreen platform.
 
 #include "benchmaps.h"
+#include "floor.h"
 #include "largepageheap.h"
 #include "mainframe.h"
 #include "mapexporter.h"
@@ -101,14 +102,31 @@ QScrollArea &scrollarea()
     return *panel().findChild<QScrollArea *>(QStringLiteral("scrollarea"));
 }
 
-// Makes a copy of the map of that size current, starts its history and
-// scrolls the canvas to the middle of the map.
+// The floor the panel shows.
+std::unique_ptr<Floor> &shownfloor()
+{
+    static std::unique_ptr<Floor> floor;
+    return floor;
+}
+
+MapEngine *currentmap()
+{
+    return shownfloor()->map();
+}
+
+UndoManager *undomanager()
+{
+    return shownfloor()->history();
+}
+
+// Shows a floor holding a copy of the map of that size, with a fresh history,
+// and scrolls the canvas to the middle of the map.
 void showmap(int size)
 {
-    setcurrentmap(copymap(size));
-    undomanager()->init(currentmap()->savestring());
     MainFrame &frame = panel();
-    frame.mapframe->updatesize();
+    auto floor = std::make_unique<Floor>(copymap(size));
+    frame.setfloor(floor.get());
+    shownfloor() = std::move(floor);
     QApplication::processEvents();
     QScrollArea &area = scrollarea();
     area.horizontalScrollBar()->setValue(area.horizontalScrollBar()->maximum() / 2);
@@ -159,7 +177,7 @@ void BM_savestring(benchmark::State &state)
     const int size = int(state.range(0));
     const MapEngine &map = *fixture(size).map;
     for (auto _ : state) {
-        NoteSectionCache::forget();
+        NoteSectionCache::forget(map);
         QString text = map.savestring();
         benchmark::DoNotOptimize(text.constData());
     }
@@ -387,9 +405,8 @@ void BM_undo_repaint(benchmark::State &state)
     editedhistory(*currentmap(), *undomanager());
     for (auto _ : state) {
         rewind(state, *undomanager());
-        currentmap()->loadfromstring(undomanager()->undo());
-        canvas.updatesize();
-        canvas.repaint();
+        // The floor tells the canvas, which takes the map's size and repaints.
+        shownfloor()->undo();
     }
     documentcounters(state, size);
 }
@@ -539,7 +556,7 @@ void BM_history(benchmark::State &state)
             history.save(map->savestring());
         }
         held = history.bytesheld();
-        notes = NoteSectionCache::bytesheld();
+        notes = NoteSectionCache::bytesheld(*map);
     }
     state.counters["held_bytes"] = double(held);
     state.counters["notes_bytes"] = double(notes);
@@ -810,8 +827,6 @@ int main(int argc, char **argv)
         return 1;
     QApplication app(argc, argv);
     setmapimages(std::make_unique<MapImages>(false, MapImages::builtindirectory()));
-    setundomanager(std::make_unique<UndoManager>());
-    setcurrentmap(std::make_unique<MapEngine>(20, 20, 1, -1, 0, 19));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -1,5 +1,6 @@
 #include "autosave.h"
 
+#include "floor.h"
 #include "mapengine.h"
 #include "undomanager.h"
 
@@ -25,6 +26,16 @@ AutoSave::AutoSave(QObject *parent)
 AutoSave::~AutoSave()
 {
     _pool->waitForDone();
+}
+
+void AutoSave::setfloor(Floor *floor)
+{
+    _floor = floor;
+}
+
+bool AutoSave::floorclean() const
+{
+    return !_floor || _floor->clean();
 }
 
 void AutoSave::setinterval(int seconds)
@@ -56,7 +67,7 @@ void AutoSave::documentchanged(bool clean)
 void AutoSave::writenow()
 {
     _timer->stop();
-    if (undomanager()->commited() || _version == _writtenversion)
+    if (floorclean() || _version == _writtenversion)
         return;
     if (_writing) {
         // One write at a time; the changes since wait for the next turn.
@@ -67,11 +78,11 @@ void AutoSave::writenow()
     // Everything the worker needs is taken here; the text's pieces share the
     // history's data, so nothing is copied or converted on this thread.
     RecoveryFile::Info info = _process;
-    info.mapfile = currentmap()->filename;
-    info.stamp = currentmap()->filestamp;
+    info.mapfile = _floor->map()->filename;
+    info.stamp = _floor->map()->filestamp;
     info.written = QDateTime::currentDateTime();
     QVector<QByteArray> owners;
-    const QVector<QByteArray> text = undomanager()->currentpieces(&owners);
+    const QVector<QByteArray> text = _floor->history()->currentpieces(&owners);
     const QString target = path();
     _writing = true;
     _writtenversion = _version;
@@ -100,8 +111,7 @@ void AutoSave::finished(bool ok, const QString &error)
         emit writefailed(error);
     }
     // Changes made while the copy was being written go in the next one.
-    if (_version != _writtenversion && !undomanager()->commited() && _seconds > 0 &&
-        !_timer->isActive())
+    if (_version != _writtenversion && !floorclean() && _seconds > 0 && !_timer->isActive())
         _timer->start(_seconds * 1000);
 }
 

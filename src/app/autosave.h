@@ -1,8 +1,10 @@
 #pragma once
 
+#include "floor.h"
 #include "recoveryfile.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QThreadPool;
@@ -21,6 +23,10 @@ public:
     explicit AutoSave(QObject *parent = nullptr);
     // Waits for the write under way, if any.
     ~AutoSave() override;
+
+    // The floor whose copy is kept (null: none); its history's current
+    // snapshot is what a write takes.
+    void setfloor(Floor *floor);
 
     // Seconds between writes; 0 turns autosave off.
     void setinterval(int seconds);
@@ -51,6 +57,9 @@ signals:
 private:
     void finished(bool ok, const QString &error);
 
+    bool floorclean() const;
+
+    QPointer<Floor> _floor;
     int _seconds = 60;
     QTimer *_timer;
     QThreadPool *_pool;

@@ -1,13 +1,14 @@
 #include "documentcommands.h"
 
 #include "autosave.h"
+#include "dungeon.h"
 #include "filename.h"
+#include "floor.h"
 #include "karveloasksavedialog.h"
 #include "mapengine.h"
 #include "recoveryfile.h"
 #include "recoveryoffer.h"
 #include "settings.h"
-#include "undomanager.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -42,12 +43,39 @@ QString DocumentCommands::runfiledialog(const FileDialogRequest &request)
                                         request.filter, &selected);
 }
 
-DocumentCommands::DocumentCommands(QWidget *dialogparent, QObject *parent)
-    : QObject(parent), _dialogparent(dialogparent), _autosave(new AutoSave(this))
+DocumentCommands::DocumentCommands(Dungeon *dungeon, QWidget *dialogparent, QObject *parent)
+    : QObject(parent), _dungeon(dungeon), _dialogparent(dialogparent), _autosave(new AutoSave(this))
 {
     _autosave->setinterval(config().autosaveseconds());
     connect(_autosave, &AutoSave::writefailed, this, &DocumentCommands::autosavefailed);
-    connect(undomanager(), &UndoManager::changed, this, &DocumentCommands::historychanged);
+    connect(_dungeon, &Dungeon::currentchanged, this, &DocumentCommands::floorshown);
+    floorshown(floor());
+}
+
+Floor *DocumentCommands::floor() const
+{
+    return _dungeon->current();
+}
+
+void DocumentCommands::floorshown(Floor *floor)
+{
+    _autosave->setfloor(floor);
+    if (!floor)
+        return;
+    connect(floor, &Floor::historychanged, this, &DocumentCommands::historychanged,
+            Qt::UniqueConnection);
+    connect(floor, &Floor::cleanchanged, this, &DocumentCommands::reportclean,
+            Qt::UniqueConnection);
+    connect(floor, &Floor::filenamechanged, this, &DocumentCommands::reporttitle,
+            Qt::UniqueConnection);
+    reportclean();
+    reporttitle();
+}
+
+void DocumentCommands::reporttitle()
+{
+    if (floor())
+        emit titlechanged(getfilename(floor()->filename()));
 }
 
 QString DocumentCommands::getfilename(const QString &filename)
@@ -69,13 +97,18 @@ QString DocumentCommands::getfilename(const QString &filename)
 
 void DocumentCommands::historychanged()
 {
+    // Another floor's history (one shown before) is not this copy's.
+    if (sender() && sender() != floor())
+        return;
     reportclean();
-    _autosave->documentchanged(undomanager()->commited());
+    _autosave->documentchanged(floor()->clean());
 }
 
 void DocumentCommands::reportclean()
 {
-    const bool clean = undomanager()->commited();
+    if (!floor())
+        return;
+    const bool clean = floor()->clean();
     if (clean == _reportedclean)
         return;
     _reportedclean = clean;
@@ -84,9 +117,9 @@ void DocumentCommands::reportclean()
 
 bool DocumentCommands::confirmdiscarding()
 {
-    if (undomanager()->commited())
+    if (floor()->clean())
         return true;
-    KarveloAskSaveDialog dialog(_dialogparent, getfilename(currentmap()->filename));
+    KarveloAskSaveDialog dialog(_dialogparent, getfilename(floor()->filename()));
     switch (dialog.exec()) {
     case QMessageBox::Save:
         // A save that was cancelled or failed keeps the changes: stop.
@@ -108,12 +141,10 @@ bool DocumentCommands::new_triggered()
 
 void DocumentCommands::new_()
 {
-    setcurrentmap(std::make_unique<MapEngine>(20, 20, 1, -1, 0, 19));
-    undomanager()->init(currentmap()->savestring());
+    _dungeon->reset(std::make_unique<MapEngine>(20, 20, 1, -1, 0, 19));
     _autosave->discard();
     reportclean();
-    emit titlechanged(getfilename(QString()));
-    emit mapreplaced();
+    reporttitle();
 }
 
 void DocumentCommands::open_triggered()
@@ -133,33 +164,24 @@ bool DocumentCommands::openasked(const QString &path)
 
 bool DocumentCommands::open(const QString &path)
 {
-    MapEngine &map = *currentmap();
     QString error;
-    QByteArray writertext;
-    // A failed load leaves the map, its file name and its history untouched.
-    if (!map.load(path, &error, &writertext)) {
+    // A failed load leaves the dungeon and its floors untouched.
+    if (!_dungeon->open(path, &error)) {
         QMessageBox::warning(
             _dialogparent, QStringLiteral("開く"),
             QStringLiteral("%1 を開けませんでした。\n%2").arg(FileName::display(path), error));
         return false;
     }
-    // The history starts from the text as this program writes it, not the
-    // file's bytes; a file in this program's own form is that text already.
-    if (writertext.isNull())
-        undomanager()->init(map.savestring());
-    else
-        undomanager()->initutf8(writertext);
     _autosave->discard();
     reportclean();
-    emit titlechanged(getfilename(map.filename));
-    emit mapreplaced();
-    emit fileused(map.filename);
+    reporttitle();
+    emit fileused(floor()->filename());
     return true;
 }
 
 bool DocumentCommands::save_triggered()
 {
-    const QString filename = currentmap()->filename;
+    const QString filename = floor()->filename();
     if (filename.isEmpty())
         return saveas_triggered();
     return save(filename);
@@ -177,22 +199,22 @@ bool DocumentCommands::saveas_triggered()
 
 bool DocumentCommands::save(const QString &path)
 {
-    MapEngine &map = *currentmap();
-    if (!confirmoverwrite(map, path))
+    Floor &floor = *this->floor();
+    if (!confirmoverwrite(*floor.map(), path))
         return false;
     QString error;
-    if (!map.save(path, &error)) {
+    if (!floor.save(path, &error)) {
         QMessageBox::warning(
             _dialogparent, QStringLiteral("保存"),
             QStringLiteral("%1 を保存できませんでした。\n%2").arg(FileName::display(path), error));
         return false;
     }
-    // commit emits nothing: Undo and Redo keep their states.
-    undomanager()->commit();
     _autosave->discard();
     reportclean();
-    emit titlechanged(getfilename(map.filename));
-    emit fileused(map.filename);
+    reporttitle();
+    // An untitled map saved for the first time brings its folder's floors.
+    _dungeon->relist();
+    emit fileused(floor.filename());
     return true;
 }
 
@@ -222,35 +244,24 @@ bool DocumentCommands::confirmoverwrite(const MapEngine &map, const QString &pat
 
 void DocumentCommands::undo_triggered()
 {
-    if (!undomanager()->canundo())
-        return;
-    // The file name stays: Save still writes to the same file.
+    // The map and its history stay as they were when the step fails.
     QString error;
-    if (!currentmap()->loadfromstring(undomanager()->undo(), &error)) {
-        // The map is as it was; the history goes back to where it was too.
-        undomanager()->redo();
+    if (!floor()->undo(&error))
         QMessageBox::warning(_dialogparent, QStringLiteral("元に戻す"),
                              QStringLiteral("元に戻せませんでした。\n%1").arg(error));
-    }
-    emit mapreplaced();
 }
 
 void DocumentCommands::redo_triggered()
 {
-    if (!undomanager()->canredo())
-        return;
     QString error;
-    if (!currentmap()->loadfromstring(undomanager()->redo(), &error)) {
-        undomanager()->undo();
+    if (!floor()->redo(&error))
         QMessageBox::warning(_dialogparent, QStringLiteral("やり直し"),
                              QStringLiteral("やり直せませんでした。\n%1").arg(error));
-    }
-    emit mapreplaced();
 }
 
 QString DocumentCommands::startdirectory() const
 {
-    const QString filename = currentmap()->filename;
+    const QString filename = floor()->filename();
     return filename.isEmpty() ? QString() : QFileInfo(filename).path();
 }
 
@@ -307,15 +318,13 @@ void DocumentCommands::offerrecovery()
 
 void DocumentCommands::restore(std::unique_ptr<MapEngine> map, const QString &copy)
 {
-    setcurrentmap(std::move(map));
-    undomanager()->init(currentmap()->savestring());
+    Floor *restored = _dungeon->reset(std::move(map));
     // The copy becomes this editor's own until the next write replaces it:
     // a crash before then still leaves it to be offered.
     _autosave->waitfordone();
     QFile::remove(_autosave->path());
     QFile::rename(copy, _autosave->path());
     // Unsaved changes of the map's file: Save writes there, closing asks.
-    undomanager()->uncommit();
-    emit titlechanged(getfilename(currentmap()->filename));
-    emit mapreplaced();
+    restored->markunsaved();
+    reporttitle();
 }

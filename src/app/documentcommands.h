@@ -9,16 +9,17 @@
 #include <memory>
 
 class AutoSave;
+class Dungeon;
+class Floor;
 class MapEngine;
 class QWidget;
 
-// New, Open, Save, Save As, Undo and Redo of the one open document, and the
-// unsaved-changes prompt that guards New, Open and closing. They work on the
-// current map (which holds the file name) and the undo history (whose clean
-// flag is the only record of unsaved changes). They know no window: they
-// report the document's display name, its clean state and a replaced map by
-// signals, and the window shows them. Commands the user can refuse return
-// true when they went through.
+// New, Open, Save, Save As, Undo and Redo, and the unsaved-changes prompt
+// that guards New, Open and closing. They work on the current floor of the
+// dungeon (its map holds the file name, its history's clean flag is the only
+// record of unsaved changes). They know no window: they report the current
+// floor's display name and clean state by signals, and the window shows
+// them. Commands the user can refuse return true when they went through.
 class DocumentCommands : public QObject
 {
     Q_OBJECT
@@ -55,7 +56,11 @@ public:
     static QString withdefaultsuffix(const QString &path);
 
     // dialogparent: the window the prompts and messages belong to.
-    explicit DocumentCommands(QWidget *dialogparent, QObject *parent = nullptr);
+    DocumentCommands(Dungeon *dungeon, QWidget *dialogparent, QObject *parent = nullptr);
+
+    Dungeon *dungeon() const { return _dungeon; }
+    // The floor shown; null only while a dungeon is being replaced.
+    Floor *floor() const;
 
     // Display name of a map file: the last path component without its last
     // extension (leading dots start no extension); "無題" when there is none.
@@ -70,8 +75,9 @@ public:
     // Opens the map at path after the unsaved-changes prompt (recent files,
     // a file dropped on the window); false when the prompt or the load stopped it.
     bool openasked(const QString &path);
-    // Loads the map file at path into the current map. A file that cannot be
-    // read or is no map document is reported and changes nothing (false).
+    // Opens the dungeon of the map file at path, showing that floor. A file
+    // that cannot be read or is no map document is reported and changes
+    // nothing (false).
     bool open(const QString &path);
     bool save_triggered();
     bool saveas_triggered();
@@ -98,20 +104,21 @@ signals:
     void cleanchanged(bool clean);
     // A map file was opened or written: the recent files take it.
     void fileused(const QString &path);
-    // The current map was replaced or reloaded: the canvas must take its size
-    // and repaint.
-    void mapreplaced();
 
 private:
+    // The floor shown changed: its name, clean state and history are told.
+    void floorshown(Floor *floor);
     // Before a save over the map's own file: when the file holds something
     // else than this editor read or wrote last, asks whether to overwrite it.
     bool confirmoverwrite(const MapEngine &map, const QString &path);
     void historychanged();
     void reportclean();
+    void reporttitle();
     // The directory of the current file; empty for a map without one.
     QString startdirectory() const;
     QString askfile(bool save) const;
 
+    Dungeon *_dungeon;
     QWidget *_dialogparent;
     // Makes map, read from the recovery copy at copy, the current document.
     void restore(std::unique_ptr<MapEngine> map, const QString &copy);

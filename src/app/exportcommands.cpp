@@ -1,6 +1,7 @@
 #include "exportcommands.h"
 
 #include "exportoptionsdialog.h"
+#include "floor.h"
 #include "mainwindow.h"
 #include "mapengine.h"
 #include "mapexporter.h"
@@ -56,7 +57,7 @@ bool ExportCommands::askoptions(bool print, ExportOptions *options, bool *fittop
 
 void ExportCommands::export_triggered()
 {
-    const QString filename = currentmap()->filename;
+    const QString filename = _window->floor()->filename();
     // The map's own folder and name, the extension left to the filter.
     const QString start = filename.isEmpty() ? QString()
                                              : QFileInfo(filename).path() + QLatin1Char('/') +
@@ -76,8 +77,8 @@ void ExportCommands::export_triggered()
 bool ExportCommands::exportto(const QString &path, const ExportOptions &options)
 {
     QString error;
-    if (MapExporter::write(*currentmap(), *mapimages(), path, MapExporter::formatof(path), options,
-                           &error))
+    if (MapExporter::write(*_window->floor()->map(), *mapimages(), path,
+                           MapExporter::formatof(path), options, &error))
         return true;
     QMessageBox::warning(_window, QStringLiteral("エクスポート"), error);
     return false;
@@ -85,14 +86,14 @@ bool ExportCommands::exportto(const QString &path, const ExportOptions &options)
 
 bool ExportCommands::print(const ExportOptions &options, bool fittopage, QPagedPaintDevice &device)
 {
-    return MapPrinter::print(*currentmap(), *mapimages(), options, fittopage, device);
+    return MapPrinter::print(*_window->floor()->map(), *mapimages(), options, fittopage, device);
 }
 
 bool ExportCommands::prepareprint(ExportOptions *options, bool *fittopage, QPrinter &printer)
 {
     if (!askoptions(true, options, fittopage))
         return false;
-    printer.setDocName(MainWindow::getfilename(currentmap()->filename));
+    printer.setDocName(MainWindow::getfilename(_window->floor()->filename()));
     return true;
 }
 

@@ -1,6 +1,8 @@
 #include "mainwindow.h"
 
+#include "dungeon.h"
 #include "filename.h"
+#include "floor.h"
 #include "helpcommands.h"
 #include "mainframe.h"
 #include "regioncommands.h"
@@ -50,18 +52,17 @@ QSize heldtoscreen(const QSize &size)
 
 MainWindow::MainWindow(const QString &mapfile)
 {
-    // The order matters: the canvas sizes itself from the tile set and the
-    // current map, and the first New must already reach the Undo and Redo items.
-    setundomanager(std::make_unique<UndoManager>());
+    // The order matters: the canvas sizes itself from the tile set, and the
+    // first New must already reach the Undo and Redo items.
     setmapimages(std::make_unique<MapImages>(config().showwallmenustring()));
     setmenu();
-    connect(undomanager(), &UndoManager::changed, this, &MainWindow::updateundostate);
     // The title holds the modified marker's place before the first report.
     showdisplayname(getfilename(QString()));
-    _document = new DocumentCommands(this, this);
+    _dungeon = new Dungeon(this);
+    connect(_dungeon, &Dungeon::currentchanged, this, &MainWindow::floorshown);
+    _document = new DocumentCommands(_dungeon, this, this);
     connect(_document, &DocumentCommands::titlechanged, this, &MainWindow::showdisplayname);
     connect(_document, &DocumentCommands::cleanchanged, this, &MainWindow::showclean);
-    connect(_document, &DocumentCommands::mapreplaced, this, &MainWindow::repaintmap);
     connect(_document, &DocumentCommands::fileused, this, &MainWindow::addrecentfile);
     setAcceptDrops(true);
     new_();
@@ -73,6 +74,7 @@ MainWindow::MainWindow(const QString &mapfile)
         config().boolean(QStringLiteral("checkForUpdates"), true) ? getlatestversion() : QString();
     mainframe = new MainFrame(this, latestversion);
     mainframe->setObjectName(QStringLiteral("mainframe"));
+    mainframe->setfloor(floor());
     setCentralWidget(mainframe);
     connect(mainframe, &MainFrame::edit_refused, this,
             [this](const QString &title, const QString &message) {
@@ -218,12 +220,21 @@ void MainWindow::showclean(bool clean)
     setWindowModified(!clean);
 }
 
-void MainWindow::repaintmap()
+Floor *MainWindow::floor() const
 {
-    if (!mainframe)
+    return _dungeon->current();
+}
+
+void MainWindow::floorshown(Floor *floor)
+{
+    // Nothing during start-up, before the panel exists.
+    if (mainframe)
+        mainframe->setfloor(floor);
+    if (!floor)
         return;
-    canvas()->updatesize();
-    canvas()->repaint();
+    connect(floor, &Floor::historychanged, this, &MainWindow::updateundostate,
+            Qt::UniqueConnection);
+    updateundostate(floor->history()->canundo(), floor->history()->canredo());
 }
 
 void MainWindow::export_triggered()
@@ -404,23 +415,23 @@ MapFrame *MainWindow::canvas() const
 
 void MainWindow::setmapsize_triggered()
 {
+    Floor *resized = floor();
     SetSizeDialog dialog(this);
-    dialog.setoriginalsize(currentmap()->width(), currentmap()->height());
+    dialog.setoriginalsize(resized->map()->width(), resized->map()->height());
     dialog.exec_();
-    if (dialog.result() != QDialog::Accepted)
+    // The dialog ran its own event loop: the floor asked for is the one resized.
+    if (dialog.result() != QDialog::Accepted || resized != floor())
         return;
     const SetSizeDialog::Change change = dialog.getsize();
-    // The dialog ran its own event loop: reach the map through its holder again.
-    MapEngine &map = *currentmap();
+    MapEngine &map = *resized->map();
     // A map the reader could not read back is refused; nothing changed then.
     QString error;
     if (!map.changesize(change.top, change.bottom, change.left, change.right, &error)) {
         QMessageBox::warning(this, QStringLiteral("マップのサイズ"), error);
         return;
     }
-    undomanager()->save(map.savestring());
-    canvas()->updatesize();
-    canvas()->repaint();
+    // The floor tells the canvas, which takes the new size.
+    resized->record();
 }
 
 void MainWindow::setorigine_triggered()
@@ -483,6 +494,9 @@ void MainWindow::about_triggered()
 
 void MainWindow::updateundostate(bool canundo, bool canredo)
 {
+    // A floor shown before tells of its own history.
+    if (qobject_cast<Floor *>(sender()) && sender() != floor())
+        return;
     undoact->setEnabled(canundo);
     redoact->setEnabled(canredo);
 }

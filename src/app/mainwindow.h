@@ -8,6 +8,8 @@
 #include <QMainWindow>
 #include <QString>
 
+class Dungeon;
+class Floor;
 class MainFrame;
 class MapFrame;
 class QAction;
@@ -49,6 +51,9 @@ public:
     // window is shown at start-up.
     void offerrecovery();
     DocumentCommands *document() const { return _document; }
+    // The open dungeon and the floor shown.
+    Dungeon *dungeon() const { return _dungeon; }
+    Floor *floor() const;
 
     QAction *undoact = nullptr;
     QAction *redoact = nullptr;
@@ -87,9 +92,6 @@ public slots:
     // paths, each once).
     void addrecentfile(const QString &path);
     void clearrecentfiles_triggered();
-    // Resizes and repaints the canvas for a replaced map; nothing during
-    // start-up, before the panel exists.
-    void repaintmap();
 
 public:
     static constexpr int maxrecentfiles = Settings::maxrecentfiles;
@@ -103,6 +105,8 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // Another floor is shown: the panel, Undo and Redo follow it.
+    void floorshown(Floor *floor);
     void setmenu();
     void addregionactions();
     void fillrecentmenu();
@@ -113,6 +117,7 @@ private:
     QAction *addaction(QMenu *menu, const char *name, const QString &text, Slot slot,
                        QKeySequence::StandardKey key = QKeySequence::UnknownKey);
 
+    Dungeon *_dungeon = nullptr;
     DocumentCommands *_document = nullptr;
     ExportCommands _export{this};
 };

@@ -698,21 +698,3 @@ quint64 MapEngine::nextnoteversion()
     static std::atomic<quint64> last{0};
     return ++last;
 }
-
-namespace {
-std::unique_ptr<MapEngine> &mapholder()
-{
-    static std::unique_ptr<MapEngine> map;
-    return map;
-}
-} // namespace
-
-MapEngine *currentmap()
-{
-    return mapholder().get();
-}
-
-void setcurrentmap(std::unique_ptr<MapEngine> map)
-{
-    mapholder() = std::move(map);
-}

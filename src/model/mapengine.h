@@ -2,6 +2,7 @@
 
 #include "filestamp.h"
 #include "note.h"
+#include "notesectioncache.h"
 
 #include <QChar>
 #include <QHash>
@@ -229,9 +230,9 @@ private:
         void add(qint64 x, qint64 y);
     };
     NoteBounds _notebounds;
-};
 
-// The current map, replaced at every New and reloaded in place by Open, Undo
-// and Redo. Reach it here at each use; keep no reference beyond one handler.
-MapEngine *currentmap();
-void setcurrentmap(std::unique_ptr<MapEngine> map);
+    // The notes part of this map's text last written or read; a copy of the
+    // map starts without one (the entry names the map it belongs to).
+    friend class NoteSectionCache;
+    mutable NoteSectionCache::Entry _notesection;
+};

@@ -6,14 +6,6 @@
 
 namespace {
 
-// One per thread: a map read on a thread of its own (a recovery copy at
-// start-up) neither races with the window's map nor evicts its part.
-NoteSectionCache::Entry &entry()
-{
-    static thread_local NoteSectionCache::Entry last;
-    return last;
-}
-
 void stamp(NoteSectionCache::Entry &e, const MapEngine &map)
 {
     e.map = &map;
@@ -26,9 +18,18 @@ void stamp(NoteSectionCache::Entry &e, const MapEngine &map)
 
 } // namespace
 
+// Each map keeps its own entry: with several maps open (the floors of a
+// dungeon) one process-wide entry would be thrown away at every switch, and
+// a map read on a thread of its own (a recovery copy at start-up) touches
+// only its own.
+NoteSectionCache::Entry &NoteSectionCache::entry(const MapEngine &map)
+{
+    return map._notesection;
+}
+
 void NoteSectionCache::remember(const MapEngine &map, const QString &text, int begin, int end)
 {
-    Entry &e = entry();
+    Entry &e = entry(map);
     const int n = end - begin;
     // The part is copied into the buffer of the one before when it fits:
     // a fresh buffer of megabytes costs a page fault every few kilobytes,
@@ -55,21 +56,21 @@ void NoteSectionCache::remember(const MapEngine &map, QString &&text, int begin,
     text.truncate(end);
     text.remove(0, begin);
     text.squeeze();
-    Entry &e = entry();
+    Entry &e = entry(map);
     e.notes.swap(text);
     stamp(e, map);
 }
 
 void NoteSectionCache::restamp(const MapEngine &map)
 {
-    Entry &e = entry();
+    Entry &e = entry(map);
     if (e.map == &map)
         stamp(e, map);
 }
 
 const NoteSectionCache::Entry *NoteSectionCache::find(const MapEngine &map)
 {
-    const Entry &e = entry();
+    const Entry &e = entry(map);
     if (e.map != &map || e.noteversion != map.noteversion())
         return nullptr;
     return &e;
@@ -77,16 +78,16 @@ const NoteSectionCache::Entry *NoteSectionCache::find(const MapEngine &map)
 
 const NoteSectionCache::Entry *NoteSectionCache::last(const MapEngine &map)
 {
-    const Entry &e = entry();
+    const Entry &e = entry(map);
     return e.map == &map ? &e : nullptr;
 }
 
-void NoteSectionCache::forget()
+void NoteSectionCache::forget(const MapEngine &map)
 {
-    entry() = Entry();
+    entry(map) = Entry();
 }
 
-qint64 NoteSectionCache::bytesheld()
+qint64 NoteSectionCache::bytesheld(const MapEngine &map)
 {
-    return qint64(entry().notes.capacity()) * qint64(sizeof(QChar));
+    return qint64(entry(map).notes.capacity()) * qint64(sizeof(QChar));
 }

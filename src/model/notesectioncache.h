@@ -5,7 +5,7 @@
 
 class MapEngine;
 
-// The notes part of the document text last written or read directly, with
+// The notes part of a map's document text last written or read directly, with
 // the note table and the signs and offsets it stands for. An edit that
 // leaves the notes alone, and an Undo or Redo of one, then reuse that text
 // or that table instead of making it again from tens of thousands of notes.
@@ -41,7 +41,10 @@ public:
     static const Entry *find(const MapEngine &map);
     // The entry remembered for map, whatever its notes have become since.
     static const Entry *last(const MapEngine &map);
-    static void forget();
-    // Memory the remembered part takes.
-    static qint64 bytesheld();
+    static void forget(const MapEngine &map);
+    // Memory the part remembered for map takes.
+    static qint64 bytesheld(const MapEngine &map);
+
+private:
+    static Entry &entry(const MapEngine &map);
 };

@@ -569,21 +569,3 @@ void UndoManager::unpack(Piece &piece)
     if (ZSTD_isError(n) || n != bytes)
         piece.plain.fill(' ');
 }
-
-namespace {
-std::unique_ptr<UndoManager> &managerholder()
-{
-    static std::unique_ptr<UndoManager> manager;
-    return manager;
-}
-} // namespace
-
-UndoManager *undomanager()
-{
-    return managerholder().get();
-}
-
-void setundomanager(std::unique_ptr<UndoManager> manager)
-{
-    managerholder() = std::move(manager);
-}

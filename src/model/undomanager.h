@@ -125,7 +125,3 @@ private:
     ZSTD_CCtx_s *_compressor = nullptr;
     ZSTD_DCtx_s *_decompressor = nullptr;
 };
-
-// The process-wide history, made once by the main window.
-UndoManager *undomanager();
-void setundomanager(std::unique_ptr<UndoManager> manager);

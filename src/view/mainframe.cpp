@@ -14,7 +14,7 @@
 #include "setoriginedialog.h"
 #include "settings.h"
 #include "uifont.h"
-#include "undomanager.h"
+#include "floor.h"
 #include "version.h"
 
 #include <QAction>
@@ -211,8 +211,31 @@ QMenu *MainFrame::create_wall_menu(const QString &direction)
 
 void MainFrame::recordedit()
 {
-    undomanager()->save(currentmap()->savestring());
-    mapframe->repaint();
+    // The floor tells the canvas, which repaints at once.
+    if (Floor *floor = mapframe->floor())
+        floor->record();
+}
+
+MapEngine *MainFrame::map() const
+{
+    return mapframe->map();
+}
+
+void MainFrame::setfloor(Floor *floor)
+{
+    mapframe->setfloor(floor);
+    _detailcell.reset();
+    // The view goes to the cell the cursor landed on, as for a key move.
+    if (map())
+        scrolltocell(mapframe->cursor().x(), mapframe->cursor().y());
+    // A label that shows a cell shows the new floor's.
+    if (!detail->text().isEmpty())
+        showcursorcell();
+}
+
+Floor *MainFrame::floor() const
+{
+    return mapframe->floor();
 }
 
 // Without a window manager nothing activates the main window again when a
@@ -261,7 +284,9 @@ void MainFrame::mouse_moved(int x, int y, int b)
 // width, so the work per move does not grow with the detail's length.
 void MainFrame::showdetail(int x, int y)
 {
-    const MapEngine &map = *currentmap();
+    if (!map())
+        return;
+    const MapEngine &map = *this->map();
     const QFontMetrics metrics(detail->font());
     const QRect room = detail->contentsRect();
     const int width = qMax(room.width(), 1);
@@ -291,7 +316,9 @@ void MainFrame::refreshdetail()
 // the map changes nothing, so documents never collect notes nobody sees.
 void MainFrame::mouse_drag_released(int x1, int y1, int x2, int y2, int eraseonly)
 {
-    MapEngine &map = *currentmap();
+    if (!map())
+        return;
+    MapEngine &map = *this->map();
     const int lastx = map.width() - 1;
     const int lasty = map.height() - 1;
     if (std::max(x1, x2) < 0 || std::min(x1, x2) > lastx || std::max(y1, y2) < 0 ||
@@ -328,9 +355,10 @@ void MainFrame::mouse_released(int x1, int y1, const QString &direction)
 // The margins report cells outside the map; they get no dialog.
 void MainFrame::editnote(int x, int y)
 {
-    const MapEngine &map = *currentmap();
-    if (!iscell(map, x, y))
+    if (!map() || !iscell(*map(), x, y))
         return;
+    const MapEngine &map = *this->map();
+    Floor *floor = this->floor();
     DetailDialog dialog(this);
     dialog.setvalue(map.viewx(x), map.viewy(y), map.getmark(x, y), map.getdetail(x, y),
                     getcolorfromstring(map.getforecolor(x, y)));
@@ -339,8 +367,11 @@ void MainFrame::editnote(int x, int y)
     if (dialog.result() != QDialog::Accepted)
         return;
     const QString forecolor = getcolorstring(dialog.forecolorbox->color);
-    // The dialog ran its own event loop: reach the map through its holder again.
-    MapEngine &edited = *currentmap();
+    // The dialog ran its own event loop: the note goes to the floor it was
+    // asked for, reached again through it.
+    if (floor != this->floor() || !this->map())
+        return;
+    MapEngine &edited = *this->map();
     edited.setmark(x, y, dialog.mark());
     edited.setdetail(x, y, dialog.detailtext->toPlainText());
     edited.setforecolor(x, y, forecolor);
@@ -351,11 +382,11 @@ void MainFrame::editnote(int x, int y)
 // or would hold a code nobody sees.
 void MainFrame::popupwallmenu(int x, int y, const QString &direction)
 {
-    if (!isdrawnedge(*currentmap(), x, y, direction))
+    if (!map() || !isdrawnedge(*map(), x, y, direction))
         return;
     QMenu *menu = direction == QLatin1String("h") ? h_wall_menu : v_wall_menu;
     menu->setProperty(wallmenucell, QPoint(x, y));
-    const int code = currentmap()->getdata(x, y, direction.at(0));
+    const int code = map()->getdata(x, y, direction.at(0));
     if (QAction *current = menu->actions().value(code))
         current->setChecked(true);
     menu->popup(QCursor::pos());
@@ -363,7 +394,9 @@ void MainFrame::popupwallmenu(int x, int y, const QString &direction)
 
 void MainFrame::create_wall_menu_triggered(int x1, int y1, const QString &direction, int wall)
 {
-    MapEngine &map = *currentmap();
+    if (!map())
+        return;
+    MapEngine &map = *this->map();
     if (!isdrawnedge(map, x1, y1, direction))
         return;
     map.setdata(x1, y1, direction.at(0), wall);
@@ -389,13 +422,16 @@ void MainFrame::setbackcolorbutton_clicked()
 // to show the coordinates entered. Origin mode ends whatever the answer.
 void MainFrame::setorigine(int x, int y)
 {
-    const MapEngine &map = *currentmap();
+    if (!map())
+        return;
+    const MapEngine &map = *this->map();
+    Floor *floor = this->floor();
     SetOrigineDialog dialog(this);
     dialog.setcurrent(map.viewx(x), map.viewy(y), map.signx(), map.signy());
     dialog.exec_();
     givekeystomap();
-    if (dialog.result() == QDialog::Accepted) {
-        MapEngine &edited = *currentmap();
+    if (dialog.result() == QDialog::Accepted && floor == this->floor() && this->map()) {
+        MapEngine &edited = *this->map();
         // The chosen cell's view coordinate under the new signs and the old
         // offsets, in 64 bits so that a hand-made offset cannot overflow.
         const int signx = dialog.signx();
@@ -406,7 +442,7 @@ void MainFrame::setorigine(int x, int y)
         // Coordinates the document could not carry are refused, the map unchanged.
         if (edited.rebase(signx, signy, dialog.originex() - viewx + edited.offsetx(),
                           dialog.originey() - viewy + edited.offsety(), &error))
-            undomanager()->save(edited.savestring());
+            recordedit();
         else
             emit edit_refused(QStringLiteral("座標設定"), error);
     }
@@ -421,18 +457,25 @@ void MainFrame::setorigine(int x, int y)
 // The whole cell with its walls, so that a door on the faced edge shows too.
 void MainFrame::cursor_moved(int x, int y)
 {
+    scrolltocell(x, y);
+    showcursorcell();
+}
+
+void MainFrame::scrolltocell(int x, int y)
+{
     const QRect cell = mapframe->tocanvas(mapframe->cellrect(x, y).adjusted(
         -mapframe->marginx(), -mapframe->marginy(), mapframe->marginx(), mapframe->marginy()));
     const QPoint centre = cell.center();
     _scrollarea->ensureVisible(centre.x(), centre.y(), cell.width() / 2 + 1, cell.height() / 2 + 1);
-    showcursorcell();
 }
 
 // One step of a corridor, drawn exactly as a footprint drag from the old
 // cell to the new one.
 void MainFrame::cursor_walked(int x1, int y1, int x2, int y2)
 {
-    MapEngine &map = *currentmap();
+    if (!map())
+        return;
+    MapEngine &map = *this->map();
     if (!iscell(map, x1, y1) || !iscell(map, x2, y2))
         return;
     map.growwall(x1, y1, x2, y2, false, false);
@@ -458,7 +501,9 @@ void MainFrame::cursor_filled(int x, int y)
 // a save or an Undo anyway.
 void MainFrame::cursor_cleared(int x, int y)
 {
-    MapEngine &map = *currentmap();
+    if (!map())
+        return;
+    MapEngine &map = *this->map();
     if (!iscell(map, x, y))
         return;
     map.setnote(x, y, Note());

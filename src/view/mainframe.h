@@ -7,6 +7,8 @@
 #include <optional>
 
 class ColorBox;
+class Floor;
+class MapEngine;
 class MapFrame;
 class MapScrollArea;
 class QLabel;
@@ -52,10 +54,16 @@ public:
     // Rewrites the detail label for the cell the pointer last moved over,
     // after something changed what it shows (its note, the coordinates).
     void refreshdetail();
+    // Shows floor and edits it from now on (null: none); see MapFrame::setfloor.
+    void setfloor(Floor *floor);
+    Floor *floor() const;
+    // The shown floor's map; null without one.
+    MapEngine *map() const;
+
     // The canvas's scroll area, with the rulers and the zoom.
     MapScrollArea *scrollarea() const { return _scrollarea; }
-    // Snapshot of the whole document into the undo history, then an
-    // immediate repaint of the canvas; after every edit, changed or not.
+    // Snapshot of the whole document into the floor's history, which
+    // repaints the canvas; after every edit, changed or not.
     void recordedit();
 
 signals:
@@ -87,6 +95,8 @@ private:
     // and the set-colour button to the panel's handlers; runs last.
     void connectsignals();
 
+    // Scrolls the cell with its walls into view.
+    void scrolltocell(int x, int y);
     // The keys go back to the map after a dialog or menu the map opened.
     void givekeystomap();
     // While the pointer is off the canvas the label shows the cursor cell.

@@ -1,5 +1,6 @@
 #include "mapframe.h"
 
+#include "floor.h"
 #include "mapengine.h"
 #include "mapimages.h"
 #include "maprenderer.h"
@@ -36,6 +37,49 @@ MapFrame::MapFrame(QWidget *parent) : QFrame(parent)
     setFocusPolicy(Qt::StrongFocus);
     _selection = new SelectionTool(this);
     updatesize();
+}
+
+MapEngine *MapFrame::map() const
+{
+    return _floor ? _floor->map() : nullptr;
+}
+
+void MapFrame::setfloor(Floor *floor)
+{
+    if (floor == _floor)
+        return;
+    // The cursor's view coordinates on the floor left, to land on the same
+    // ones: the stairs at (12, 3) lead to (12, 3) of the next floor.
+    const MapEngine *before = map();
+    const CellCursor shown = cursor();
+    if (_floor)
+        disconnect(_floor, nullptr, this, nullptr);
+    _floor = floor;
+    if (_floor)
+        connect(_floor, &Floor::contentchanged, this, &MapFrame::floorchanged);
+    const MapEngine *after = map();
+    if (before && after) {
+        const qint64 viewx = qint64(shown.x()) * before->signx() + before->offsetx();
+        const qint64 viewy = qint64(shown.y()) * before->signy() + before->offsety();
+        // In 64 bits: offsets of hostile files may be near the integer limits.
+        const qint64 worldx = (viewx - after->offsetx()) * after->signx();
+        const qint64 worldy = (viewy - after->offsety()) * after->signy();
+        _cursor.setcell(int(std::clamp<qint64>(worldx, -1, after->width())),
+                        int(std::clamp<qint64>(worldy, -1, after->height())), after->width(),
+                        after->height());
+    }
+    // A gesture begun on one floor does not end on another.
+    _pressedbutton = Qt::NoButton;
+    _dragging = false;
+    floorchanged();
+    emit floorshown();
+}
+
+void MapFrame::floorchanged()
+{
+    updatesize();
+    checkview();
+    repaint();
 }
 
 const QVector<int> &MapFrame::zoomsteps()
@@ -141,7 +185,7 @@ QRect MapFrame::tocanvas(const QRect &maprect) const
 
 QSize MapFrame::mapsize() const
 {
-    const MapEngine *map = currentmap();
+    const MapEngine *map = this->map();
     if (!map || !mapimages())
         return size();
     return MapRenderer(*map, *mapimages()).mapsize();
@@ -149,7 +193,7 @@ QSize MapFrame::mapsize() const
 
 QSize MapFrame::canvassize() const
 {
-    const MapEngine *map = currentmap();
+    const MapEngine *map = this->map();
     if (!map || !mapimages())
         return size();
     MapRenderer renderer(*map, *mapimages());
@@ -171,7 +215,7 @@ QSize MapFrame::sizeHint() const
 
 void MapFrame::checkview()
 {
-    const MapEngine *map = currentmap();
+    const MapEngine *map = this->map();
     if (!map)
         return;
     const QVector<int> view{map->width(),   map->height(),  map->signx(), map->signy(),
@@ -192,16 +236,12 @@ void MapFrame::checkview()
 void MapFrame::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    // The canvas follows the map's size here, so a map that New, Open, Undo,
-    // Redo or a resize has changed gets its size at the next paint.
-    updatesize();
-    checkview();
     const QRegion &region = event->region();
     for (const QRect &area : region) {
         if (region.rectCount() > 1)
             painter.setClipRect(area);
-        if (currentmap() && mapimages()) {
-            MapRenderer renderer(*currentmap(), *mapimages());
+        if (map() && mapimages()) {
+            MapRenderer renderer(*map(), *mapimages());
             renderer.setscale(_zoom / 100.0);
             renderer.paint(painter, area);
         } else {
@@ -456,7 +496,7 @@ void MapFrame::paintdragrect(QPainter &painter, const QRegion &area)
 
 QSize MapFrame::cellcount() const
 {
-    const MapEngine *map = currentmap();
+    const MapEngine *map = this->map();
     return map ? QSize(map->width(), map->height()) : QSize(1, 1);
 }
 

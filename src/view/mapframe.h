@@ -1,8 +1,10 @@
 #pragma once
 
 #include "cellcursor.h"
+#include "floor.h"
 
 #include <QFrame>
+#include <QPointer>
 #include <QPoint>
 #include <QRect>
 #include <QRegion>
@@ -12,6 +14,7 @@
 
 #include <optional>
 
+class MapEngine;
 class QEvent;
 class QFocusEvent;
 class QKeyEvent;
@@ -19,7 +22,7 @@ class QMouseEvent;
 class QPainter;
 class SelectionTool;
 
-// The canvas: shows the current map, painted by the renderer at the zoom in
+// The canvas: shows the map of the floor it is handed, painted by the renderer at the zoom in
 // use, with the highlight of what a click would hit and the drag rectangle
 // over it, and reports pointer gestures in world cells.
 //
@@ -33,8 +36,16 @@ class MapFrame : public QFrame
     Q_OBJECT
 
 public:
-    // The tile set and the current map must exist.
+    // The tile set must exist; the canvas shows nothing until handed a floor.
     explicit MapFrame(QWidget *parent = nullptr);
+
+    // Shows floor (null: none), following its changes from now on. The
+    // cursor keeps its view coordinates: the cell of the new floor with the
+    // coordinates the cursor had, or the nearest one.
+    void setfloor(Floor *floor);
+    Floor *floor() const { return _floor; }
+    // The floor's map; null without a floor or before it is read.
+    MapEngine *map() const;
 
     // Origin mode: every release is reported as a click and no drag
     // rectangle is drawn. Switched by the origin procedure.
@@ -79,8 +90,7 @@ public:
     QSize mapsize() const;
     // The same at the zoom in use: the canvas's size.
     QSize canvassize() const;
-    // Resizes the canvas to canvassize() when it differs. Painting does this
-    // as well; calling it before a repaint spares the paint after the resize.
+    // Resizes the canvas to canvassize() when it differs.
     void updatesize();
 
     QSize sizeHint() const override;
@@ -141,8 +151,10 @@ signals:
     void cursor_filled(int x, int y);
     void cursor_cleared(int x, int y);
     // The map's size or coordinates, or the zoom, changed what the rulers
-    // beside the canvas show; sent when the canvas next paints or resizes.
+    // beside the canvas show.
     void viewchanged();
+    // Another floor is shown; the cursor is on the cell it lands on.
+    void floorshown();
     void zoomchanged(int percent);
 
 protected:
@@ -154,6 +166,8 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    // The floor's map changed: the canvas takes its size and repaints.
+    void floorchanged();
     // The cell of a map pixel, and what a click there hits: the one
     // geometry of painting, the highlight and the gestures.
     QPoint cellofmap(const QPoint &mappixel) const;
@@ -186,6 +200,7 @@ private:
     void mouserelease();
 
     SelectionTool *_selection = nullptr;
+    QPointer<Floor> _floor;
     int _zoom = 100;
     // The gesture in progress; NoButton while there is none.
     Qt::MouseButtons _pressedbutton = Qt::NoButton;

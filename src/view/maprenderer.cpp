@@ -267,31 +267,57 @@ CellNote cellnote(int x, int y, const Note &note)
 
 struct NoteIndex
 {
+    const MapEngine *map = nullptr;
     QVector<CellNote> notes;
     quint64 version = 0;
-    bool made = false;
+    quint64 used = 0;
 };
 
-NoteIndex &lastnoteindex()
+// The indices of the maps painted last, one per map: the floors of a
+// dungeon are painted in turn, and one shared index would be made again at
+// every switch. A map's index is found by its address and is current while
+// its version is the map's (versions are never reused).
+constexpr int maxindices = 4;
+
+std::array<NoteIndex, maxindices> &noteindices()
 {
-    static NoteIndex index;
-    return index;
+    static std::array<NoteIndex, maxindices> indices;
+    return indices;
+}
+
+NoteIndex *findnoteindex(const MapEngine &map)
+{
+    for (NoteIndex &index : noteindices())
+        if (index.map == &map)
+            return &index;
+    return nullptr;
 }
 
 bool noteindexcurrent(const MapEngine &map)
 {
-    const NoteIndex &index = lastnoteindex();
-    return index.made && index.version == map.noteversion();
+    const NoteIndex *index = findnoteindex(map);
+    return index && index->version == map.noteversion();
 }
 
 // Made again whenever the map's note table changes (its version is new
 // then); the notes of one map are read on every repaint.
 const QVector<CellNote> &noteindex(const MapEngine &map)
 {
-    NoteIndex &index = lastnoteindex();
-    if (noteindexcurrent(map))
-        return index.notes;
-    QVector<CellNote> &notes = index.notes;
+    static quint64 uses = 0;
+    NoteIndex *index = findnoteindex(map);
+    if (!index) {
+        // The slot used longest ago goes.
+        auto &indices = noteindices();
+        index = &*std::min_element(
+            indices.begin(), indices.end(),
+            [](const NoteIndex &a, const NoteIndex &b) { return a.used < b.used; });
+        index->map = &map;
+        index->version = 0;
+    }
+    index->used = ++uses;
+    if (index->version == map.noteversion())
+        return index->notes;
+    QVector<CellNote> &notes = index->notes;
     notes.clear();
     notes.reserve(map.notes().size());
     for (auto it = map.notes().cbegin(); it != map.notes().cend(); ++it) {
@@ -300,8 +326,7 @@ const QVector<CellNote> &noteindex(const MapEngine &map)
             notes.append(cellnote(cell->x(), cell->y(), it.value()));
     }
     std::sort(notes.begin(), notes.end(), before);
-    index.version = map.noteversion();
-    index.made = true;
+    index->version = map.noteversion();
     return notes;
 }
 

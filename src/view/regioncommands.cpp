@@ -62,7 +62,7 @@ QAction *RegionCommands::makeaction(const char *name, const QString &text,
 
 MapEngine *RegionCommands::map() const
 {
-    return currentmap();
+    return _panel->map();
 }
 
 void RegionCommands::updateactions()

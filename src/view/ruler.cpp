@@ -32,7 +32,7 @@ Ruler::Ruler(Qt::Orientation orientation, MapFrame *canvas, QWidget *parent)
 
 int Ruler::count() const
 {
-    const MapEngine *map = currentmap();
+    const MapEngine *map = _canvas->map();
     if (!map)
         return 0;
     return _orientation == Qt::Horizontal ? map->width() : map->height();
@@ -40,7 +40,7 @@ int Ruler::count() const
 
 int Ruler::viewcoordinate(int i) const
 {
-    const MapEngine &map = *currentmap();
+    const MapEngine &map = *_canvas->map();
     return _orientation == Qt::Horizontal ? map.viewx(i) : map.viewy(i);
 }
 

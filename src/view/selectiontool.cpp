@@ -19,7 +19,7 @@ SelectionTool::SelectionTool(MapFrame *frame) : QObject(frame), _frame(frame) {}
 
 QRect SelectionTool::mapcells() const
 {
-    const MapEngine *map = currentmap();
+    const MapEngine *map = _frame->map();
     return map ? QRect(0, 0, map->width(), map->height()) : QRect();
 }
 

@@ -3,6 +3,7 @@
 #include "karveloasksavedialog.h"
 #include "mainframe.h"
 #include "mainwindow.h"
+#include "windowfloor.h"
 #include "windowtitle.h"
 #include "mapengine.h"
 #include "mapframe.h"
@@ -129,8 +130,8 @@ struct DocumentState
 
 DocumentState documentstate(MainWindow &window)
 {
-    return {currentmap()->savestring(), currentmap()->filename,   showntitle(&window),
-            undomanager()->commited(),  undomanager()->canundo(), undomanager()->canredo()};
+    return {windowmap()->savestring(),   windowmap()->filename,      showntitle(&window),
+            windowhistory()->commited(), windowhistory()->canundo(), windowhistory()->canredo()};
 }
 
 } // namespace
@@ -247,8 +248,8 @@ QString TestDocumentCommands::examplecopy(const QString &name)
 // snapshot taken. Every edit gives a new text.
 void TestDocumentCommands::edit()
 {
-    currentmap()->setmark(0, 0, QString::number(++_edits));
-    undomanager()->save(currentmap()->savestring());
+    windowmap()->setmark(0, 0, QString::number(++_edits));
+    windowhistory()->save(windowmap()->savestring());
 }
 
 void TestDocumentCommands::promptdialog_data()
@@ -269,7 +270,7 @@ void TestDocumentCommands::promptdialog()
     QFETCH(QString, filename);
     QFETCH(QString, text);
     const auto window = makewindow();
-    currentmap()->filename = filename;
+    windowmap()->filename = filename;
     edit();
 
     bool checked = false;
@@ -296,16 +297,16 @@ void TestDocumentCommands::promptdialog()
 void TestDocumentCommands::newonacleanhistoryasksnothing()
 {
     const auto window = makewindow(examplecopy(QStringLiteral("example.karvelo")));
-    const MapEngine *old = currentmap();
+    const MapEngine *old = windowmap();
     ModalGuard guard;
     QVERIFY(window->new_triggered());
     QCOMPARE(guard.opened(), 0);
-    QVERIFY(currentmap() != old);
-    QCOMPARE(currentmap()->width(), 20);
-    QCOMPARE(currentmap()->height(), 20);
-    QVERIFY(currentmap()->filename.isEmpty());
+    QVERIFY(windowmap() != old);
+    QCOMPARE(windowmap()->width(), 20);
+    QCOMPARE(windowmap()->height(), 20);
+    QVERIFY(windowmap()->filename.isEmpty());
     QCOMPARE(showntitle(window.get()), QStringLiteral("無題 - Karvelo"));
-    QVERIFY(undomanager()->commited());
+    QVERIFY(windowhistory()->commited());
     QVERIFY(!window->undoact->isEnabled());
     QVERIFY(!window->redoact->isEnabled());
 }
@@ -334,7 +335,7 @@ void TestDocumentCommands::promptanswers()
     QFETCH(bool, goeson);
     const auto window = makewindow();
     edit();
-    const MapEngine *old = currentmap();
+    const MapEngine *old = windowmap();
     const QString edited = old->savestring();
     const DocumentState before = documentstate(*window);
     if (!saveas.isEmpty())
@@ -351,14 +352,14 @@ void TestDocumentCommands::promptanswers()
 
     if (!goeson) {
         // No new map: the same object with its edit, history and title.
-        QCOMPARE(currentmap(), old);
+        QCOMPARE(windowmap(), old);
         QCOMPARE(documentstate(*window), before);
         QVERIFY(window->undoact->isEnabled());
         return;
     }
-    QVERIFY(currentmap() != old);
+    QVERIFY(windowmap() != old);
     QCOMPARE(showntitle(window.get()), QStringLiteral("無題 - Karvelo"));
-    QVERIFY(undomanager()->commited());
+    QVERIFY(windowhistory()->commited());
     QVERIFY(!window->undoact->isEnabled());
     if (!saveas.isEmpty())
         QCOMPARE(QString::fromUtf8(readfile(path(saveas))), edited);
@@ -368,7 +369,7 @@ void TestDocumentCommands::discardthencancelopenkeepsthechanges()
 {
     const auto window = makewindow();
     edit();
-    const MapEngine *map = currentmap();
+    const MapEngine *map = windowmap();
     const DocumentState before = documentstate(*window);
 
     Shown prompt;
@@ -377,7 +378,7 @@ void TestDocumentCommands::discardthencancelopenkeepsthechanges()
     QCOMPARE(prompt.count, 1);
     QCOMPARE(_filerequests.size(), 1);
     QVERIFY(!_filerequests.first().save);
-    QCOMPARE(currentmap(), map);
+    QCOMPARE(windowmap(), map);
     QCOMPARE(documentstate(*window), before);
 
     // The changes are still unsaved: the next command asks again.
@@ -401,10 +402,10 @@ void TestDocumentCommands::openstartsafreshhistory()
 
     MapEngine expected(1, 1, 1, 1, 0, 0);
     QVERIFY(expected.load(file));
-    QCOMPARE(currentmap()->savestring(), expected.savestring());
-    QCOMPARE(currentmap()->filename, file);
+    QCOMPARE(windowmap()->savestring(), expected.savestring());
+    QCOMPARE(windowmap()->filename, file);
     QCOMPARE(showntitle(window.get()), QStringLiteral("b1.old - Karvelo"));
-    QVERIFY(undomanager()->commited());
+    QVERIFY(windowhistory()->commited());
     QVERIFY(!window->undoact->isEnabled());
     QVERIFY(!window->redoact->isEnabled());
     // The canvas follows the opened map's size.
@@ -417,8 +418,8 @@ void TestDocumentCommands::openstartsafreshhistory()
     _fileanswers << file;
     window->open_triggered();
     QCOMPARE(prompt.count, 2);
-    QCOMPARE(currentmap()->savestring(), expected.savestring());
-    QVERIFY(undomanager()->commited());
+    QCOMPARE(windowmap()->savestring(), expected.savestring());
+    QVERIFY(windowhistory()->commited());
     QVERIFY(!window->undoact->isEnabled());
 }
 
@@ -436,8 +437,8 @@ void TestDocumentCommands::savewithafilewriteswithoutadialog()
     QVERIFY(window->save_triggered());
     QCOMPARE(guard.opened(), 0);
     QVERIFY(_filerequests.isEmpty());
-    QCOMPARE(QString::fromUtf8(readfile(file)), currentmap()->savestring());
-    QVERIFY(undomanager()->commited());
+    QCOMPARE(QString::fromUtf8(readfile(file)), windowmap()->savestring());
+    QVERIFY(windowhistory()->commited());
     QVERIFY(window->undoact->isEnabled());
     QVERIFY(window->redoact->isEnabled());
     QCOMPARE(showntitle(window.get()), QStringLiteral("example - Karvelo"));
@@ -458,16 +459,16 @@ void TestDocumentCommands::saveasretitlesandlatersavesgothere()
     QCOMPARE(_filerequests.size(), 1);
     QVERIFY(_filerequests.first().save);
     QCOMPARE(showntitle(window.get()), QStringLiteral("地下 二階 - Karvelo"));
-    QCOMPARE(currentmap()->filename, second);
-    QCOMPARE(QString::fromUtf8(readfile(second)), currentmap()->savestring());
+    QCOMPARE(windowmap()->filename, second);
+    QCOMPARE(QString::fromUtf8(readfile(second)), windowmap()->savestring());
     QVERIFY(!QFile::exists(second + QStringLiteral(".karvelo")));
-    QVERIFY(undomanager()->commited());
+    QVERIFY(windowhistory()->commited());
 
     edit();
-    QVERIFY(!undomanager()->commited());
+    QVERIFY(!windowhistory()->commited());
     QVERIFY(window->save_triggered());
     QCOMPARE(_filerequests.size(), 1);
-    QCOMPARE(QString::fromUtf8(readfile(second)), currentmap()->savestring());
+    QCOMPARE(QString::fromUtf8(readfile(second)), windowmap()->savestring());
     QCOMPARE(readfile(first), original);
 }
 
@@ -477,19 +478,19 @@ void TestDocumentCommands::undoredobacktothesavedtextisstillchanged()
     const auto window = makewindow(file);
     edit();
     QVERIFY(window->save_triggered());
-    const QString saved = currentmap()->savestring();
+    const QString saved = windowmap()->savestring();
 
     edit();
     window->undo_triggered();
-    QCOMPARE(currentmap()->savestring(), saved);
-    QVERIFY(!undomanager()->commited());
+    QCOMPARE(windowmap()->savestring(), saved);
+    QVERIFY(!windowhistory()->commited());
     window->undo_triggered();
     window->redo_triggered();
-    QCOMPARE(currentmap()->savestring(), saved);
-    QVERIFY(!undomanager()->commited());
+    QCOMPARE(windowmap()->savestring(), saved);
+    QVERIFY(!windowhistory()->commited());
     // Undo and Redo keep the file and the name in the title, which marks
     // the changes.
-    QCOMPARE(currentmap()->filename, file);
+    QCOMPARE(windowmap()->filename, file);
     QCOMPARE(showntitle(window.get()), QStringLiteral("example* - Karvelo"));
 
     // Closing asks; Cancel keeps the window and writes no settings.
@@ -592,7 +593,7 @@ void TestDocumentCommands::changedondisk()
     }
 
     edit();
-    const QString ours = currentmap()->savestring();
+    const QString ours = windowmap()->savestring();
     Shown shown;
     // Closes any box that should not open; the guard's polling would race
     // the prompt's handler, so there is one or the other.
@@ -629,7 +630,7 @@ void TestDocumentCommands::changedondisk()
     }
     if (written) {
         QCOMPARE(QString::fromUtf8(readfile(file)), ours);
-        QVERIFY(undomanager()->commited());
+        QVERIFY(windowhistory()->commited());
         // What this editor wrote is the new reference: the next save asks nothing.
         edit();
         guard = std::make_unique<ModalGuard>();
@@ -637,7 +638,7 @@ void TestDocumentCommands::changedondisk()
         QCOMPARE(guard->opened(), 0);
     } else {
         QCOMPARE(readfile(file), theirs);
-        QVERIFY(!undomanager()->commited());
+        QVERIFY(!windowhistory()->commited());
         QCOMPARE(showntitle(window.get()), QStringLiteral("b1f* - Karvelo"));
     }
 }
@@ -660,27 +661,27 @@ void TestDocumentCommands::undoredoenabledonlywhentheycanact()
     const auto states = [&window] {
         return qMakePair(window->undoact->isEnabled(), window->redoact->isEnabled());
     };
-    const QString t0 = currentmap()->savestring();
+    const QString t0 = windowmap()->savestring();
     QCOMPARE(states(), qMakePair(false, false));
     edit();
-    const QString t1 = currentmap()->savestring();
+    const QString t1 = windowmap()->savestring();
     QVERIFY(t1 != t0);
     QCOMPARE(states(), qMakePair(true, false));
     edit();
     QCOMPARE(states(), qMakePair(true, false));
 
     window->undo_triggered();
-    QCOMPARE(currentmap()->savestring(), t1);
+    QCOMPARE(windowmap()->savestring(), t1);
     QCOMPARE(states(), qMakePair(true, true));
     window->undo_triggered();
-    QCOMPARE(currentmap()->savestring(), t0);
+    QCOMPARE(windowmap()->savestring(), t0);
     QCOMPARE(states(), qMakePair(false, true));
     // A disabled item cannot be chosen: triggering it runs nothing.
     window->undoact->trigger();
-    QCOMPARE(currentmap()->savestring(), t0);
+    QCOMPARE(windowmap()->savestring(), t0);
 
     window->redoact->trigger();
-    QCOMPARE(currentmap()->savestring(), t1);
+    QCOMPARE(windowmap()->savestring(), t1);
     QCOMPARE(states(), qMakePair(true, true));
     // A new edit drops what could be redone.
     edit();
@@ -714,12 +715,12 @@ void TestDocumentCommands::saveasaddstheextension()
     _fileanswers << path(typed);
     QVERIFY(window->saveas_triggered());
     QCOMPARE(_filerequests.first().defaultsuffix, QStringLiteral("karvelo"));
-    QCOMPARE(currentmap()->filename, path(written));
-    QCOMPARE(QString::fromUtf8(readfile(path(written))), currentmap()->savestring());
+    QCOMPARE(windowmap()->filename, path(written));
+    QCOMPARE(QString::fromUtf8(readfile(path(written))), windowmap()->savestring());
     if (typed != written)
         QVERIFY(!QFile::exists(path(typed)));
     QCOMPARE(showntitle(window.get()), QFileInfo(written).completeBaseName() + " - Karvelo");
-    QVERIFY(undomanager()->commited());
+    QVERIFY(windowhistory()->commited());
 }
 
 // The save dialog itself adds the extension to a typed bare name, so that it
@@ -778,7 +779,7 @@ void TestDocumentCommands::filedialogsstartinthefilesdirectory()
     QCOMPARE(request.filter, QStringLiteral("*.karvelo;;*.*"));
     QCOMPARE(request.selectedfilter, QStringLiteral("*.karvelo"));
     // Cancelled: nothing changed.
-    QCOMPARE(currentmap()->filename, opened);
+    QCOMPARE(windowmap()->filename, opened);
 }
 
 // Files that cannot be opened as maps, with a word the warning must give.
@@ -835,10 +836,10 @@ void TestDocumentCommands::badfileatstartup()
 
     // The editor goes on with the new map.
     MapEngine fresh(20, 20, 1, -1, 0, 19);
-    QCOMPARE(currentmap()->savestring(), fresh.savestring());
-    QVERIFY(currentmap()->filename.isEmpty());
+    QCOMPARE(windowmap()->savestring(), fresh.savestring());
+    QVERIFY(windowmap()->filename.isEmpty());
     QCOMPARE(showntitle(window.get()), QStringLiteral("無題 - Karvelo"));
-    QVERIFY(undomanager()->commited());
+    QVERIFY(windowhistory()->commited());
     QVERIFY(!window->undoact->isEnabled());
 }
 
@@ -856,7 +857,7 @@ void TestDocumentCommands::badfilethroughopen()
     edit();
     edit();
     window->undo_triggered();
-    const MapEngine *map = currentmap();
+    const MapEngine *map = windowmap();
     const DocumentState before = documentstate(*window);
 
     Shown prompt;
@@ -873,7 +874,7 @@ void TestDocumentCommands::badfilethroughopen()
     QVERIFY(warning.text.contains(reason));
 
     // Map, history (Undo and Redo included), file name and title as they were.
-    QCOMPARE(currentmap(), map);
+    QCOMPARE(windowmap(), map);
     QCOMPARE(documentstate(*window), before);
     QVERIFY(window->undoact->isEnabled());
     QVERIFY(window->redoact->isEnabled());
@@ -954,7 +955,7 @@ void TestDocumentCommands::mapsize()
     QFETCH(QSize, size);
     QFETCH(QPoint, offset);
     const auto window = makewindow();
-    const QString before = currentmap()->savestring();
+    const QString before = windowmap()->savestring();
     QAction *action = window->findChild<QAction *>(QStringLiteral("setmapsizeact"));
     QVERIFY(action);
 
@@ -969,22 +970,22 @@ void TestDocumentCommands::mapsize()
     });
     action->trigger();
     QVERIFY(seen);
-    const MapEngine &map = *currentmap();
+    const MapEngine &map = *windowmap();
     QCOMPARE(QSize(map.width(), map.height()), size);
     QCOMPARE(QPoint(map.offsetx(), map.offsety()), offset);
     QCOMPARE(window->mainframe->mapframe->size(), window->mainframe->mapframe->mapsize());
     if (!accept) {
         QCOMPARE(map.savestring(), before);
-        QVERIFY(undomanager()->commited());
+        QVERIFY(windowhistory()->commited());
         QVERIFY(!window->undoact->isEnabled());
         return;
     }
     // Even a resize that changed nothing counts as an edit.
-    QVERIFY(!undomanager()->commited());
+    QVERIFY(!windowhistory()->commited());
     QVERIFY(window->undoact->isEnabled());
     window->undo_triggered();
-    QCOMPARE(currentmap()->savestring(), before);
-    QCOMPARE(currentmap()->width(), 20);
+    QCOMPARE(windowmap()->savestring(), before);
+    QCOMPARE(windowmap()->width(), 20);
     QCOMPARE(window->mainframe->mapframe->size(), window->mainframe->mapframe->mapsize());
 }
 
@@ -1022,7 +1023,7 @@ void TestDocumentCommands::originmode()
     QCOMPARE(box.text, QStringLiteral("座標設定を中止します。"));
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(!canvas->setoriginemode);
-    QVERIFY(undomanager()->commited());
+    QVERIFY(windowhistory()->commited());
 }
 
 // A map whose file name holds a Latin-1 byte opens from the command line
@@ -1039,14 +1040,14 @@ void TestDocumentCommands::namenotinutf8()
     ModalGuard guard;
     const auto window = makewindow(FileName::decode(bytes));
     QCOMPARE(guard.opened(), 0);
-    QCOMPARE(currentmap()->savestring(), expected.savestring());
+    QCOMPARE(windowmap()->savestring(), expected.savestring());
     QCOMPARE(showntitle(window.get()), QStringLiteral("caf\ufffd - Karvelo"));
 
     window->new_();
     _fileanswers << QFile::decodeName(bytes);
     window->open_triggered();
     QCOMPARE(guard.opened(), 0);
-    QCOMPARE(currentmap()->savestring(), expected.savestring());
+    QCOMPARE(windowmap()->savestring(), expected.savestring());
     edit();
     QVERIFY(window->save_triggered());
     QCOMPARE(guard.opened(), 0);
@@ -1055,7 +1056,7 @@ void TestDocumentCommands::namenotinutf8()
     QVERIFY(!QFile::exists(example));
     MapEngine reread(1, 1, 1, 1, 0, 0);
     QVERIFY(reread.load(FileName::decode(bytes)));
-    QCOMPARE(reread.savestring(), currentmap()->savestring());
+    QCOMPARE(reread.savestring(), windowmap()->savestring());
     // QTemporaryDir names its files as Qt does, which misses this one.
     QCOMPARE(::unlink(bytes.constData()), 0);
 }
@@ -1066,11 +1067,11 @@ void TestDocumentCommands::namenotinutf8()
 void TestDocumentCommands::resizebeyondthereaderrefused()
 {
     const auto window = makewindow();
-    QVERIFY(currentmap()->loadfromstring(QStringLiteral(
+    QVERIFY(windowmap()->loadfromstring(QStringLiteral(
         "map:\n- ' + + + '\n- ' | | | '\n- ' + + + '\nnote: {}\noffset:\n  x: -1000000000\n"
         "  y: 0\nsign:\n  x: 1\n  y: 1\nsize:\n  x: 2\n  y: 1\n")));
-    undomanager()->init(currentmap()->savestring());
-    const QString before = currentmap()->savestring();
+    windowhistory()->init(windowmap()->savestring());
+    const QString before = windowmap()->savestring();
 
     whenmodal<SetSizeDialog>([](SetSizeDialog *dialog) {
         dialog->leftsize->setValue(1);
@@ -1083,8 +1084,8 @@ void TestDocumentCommands::resizebeyondthereaderrefused()
     QCOMPARE(warning.parent, window.get());
     QCOMPARE(warning.title, QStringLiteral("マップのサイズ"));
     QVERIFY2(warning.text.contains(QStringLiteral("1000000000")), qPrintable(warning.text));
-    QCOMPARE(currentmap()->savestring(), before);
-    QVERIFY(undomanager()->commited());
+    QCOMPARE(windowmap()->savestring(), before);
+    QVERIFY(windowhistory()->commited());
     QVERIFY(!window->undoact->isEnabled());
 }
 
@@ -1093,12 +1094,12 @@ void TestDocumentCommands::resizebeyondthereaderrefused()
 void TestDocumentCommands::rebasebeyondthereaderrefused()
 {
     const auto window = makewindow();
-    QVERIFY(currentmap()->loadfromstring(QStringLiteral(
+    QVERIFY(windowmap()->loadfromstring(QStringLiteral(
         "map:\n- ' + + + '\n- ' | | | '\n- ' + + + '\nnote:\n  +1000000000_+0000:\n"
         "    mark: far\noffset:\n  x: 0\n  y: 0\nsign:\n  x: 1\n  y: 1\nsize:\n  x: 2\n"
         "  y: 1\n")));
-    undomanager()->init(currentmap()->savestring());
-    const QString before = currentmap()->savestring();
+    windowhistory()->init(windowmap()->savestring());
+    const QString before = windowmap()->savestring();
     window->mainframe->mapframe->setoriginemode = true;
 
     whenmodal<SetOrigineDialog>([](SetOrigineDialog *dialog) {
@@ -1112,8 +1113,8 @@ void TestDocumentCommands::rebasebeyondthereaderrefused()
     QCOMPARE(warning.parent, window.get());
     QCOMPARE(warning.title, QStringLiteral("座標設定"));
     QVERIFY2(warning.text.contains(QStringLiteral("1000000999")), qPrintable(warning.text));
-    QCOMPARE(currentmap()->savestring(), before);
-    QVERIFY(undomanager()->commited());
+    QCOMPARE(windowmap()->savestring(), before);
+    QVERIFY(windowhistory()->commited());
     QVERIFY(!window->mainframe->mapframe->setoriginemode);
 }
 
@@ -1122,30 +1123,30 @@ void TestDocumentCommands::rebasebeyondthereaderrefused()
 void TestDocumentCommands::snapshotthatdoesnotloadwarns()
 {
     const auto window = makewindow();
-    undomanager()->save(QStringLiteral("map: [unclosed\n"));
+    windowhistory()->save(QStringLiteral("map: [unclosed\n"));
     edit();
-    const QString before = currentmap()->savestring();
+    const QString before = windowmap()->savestring();
 
     Shown warning;
     onmessagebox(&warning);
     window->undo_triggered();
     QCOMPARE(warning.count, 1);
     QCOMPARE(warning.title, QStringLiteral("元に戻す"));
-    QCOMPARE(currentmap()->savestring(), before);
+    QCOMPARE(windowmap()->savestring(), before);
     QVERIFY(window->undoact->isEnabled());
     QVERIFY(!window->redoact->isEnabled());
 
     // Redo onto such a snapshot warns the same way.
     window->new_();
     edit();
-    undomanager()->save(QStringLiteral("map: [unclosed\n"));
+    windowhistory()->save(QStringLiteral("map: [unclosed\n"));
     onmessagebox(&warning);
     window->undo_triggered();
-    const QString edited = currentmap()->savestring();
+    const QString edited = windowmap()->savestring();
     window->redo_triggered();
     QCOMPARE(warning.count, 2);
     QCOMPARE(warning.title, QStringLiteral("やり直し"));
-    QCOMPARE(currentmap()->savestring(), edited);
+    QCOMPARE(windowmap()->savestring(), edited);
     QVERIFY(window->redoact->isEnabled());
 }
 

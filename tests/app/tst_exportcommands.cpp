@@ -1,6 +1,7 @@
 #include "exportcommands.h"
 #include "exportoptionsdialog.h"
 #include "mainwindow.h"
+#include "windowfloor.h"
 #include "mapengine.h"
 #include "mapexporter.h"
 #include "mapimages.h"
@@ -140,12 +141,12 @@ void TestExportCommands::formatfromfilterorextension()
 void TestExportCommands::optionsareusedandremembered()
 {
     MainWindow window;
-    currentmap()->setmark(2, 3, QStringLiteral("宝"));
+    windowmap()->setmark(2, 3, QStringLiteral("宝"));
     _answer = _dir->filePath(QStringLiteral("big.png"));
     answeroptions(200, false, true);
     trigger(window, "exportact");
 
-    const QImage plain = MapExporter::renderimage(*currentmap(), *mapimages(), ExportOptions());
+    const QImage plain = MapExporter::renderimage(*windowmap(), *mapimages(), ExportOptions());
     const QImage written(_answer);
     QVERIFY(!written.isNull());
     QCOMPARE(written.width(), plain.width() * 2);
@@ -227,7 +228,7 @@ void TestExportCommands::printpreviewpages()
 
     MainWindow window;
     for (int i = 0; i < notes; ++i)
-        currentmap()->setdetail(i, 0, QStringLiteral("note %1").arg(i));
+        windowmap()->setdetail(i, 0, QStringLiteral("note %1").arg(i));
     answeroptions(scale, false, notes > 0, fit);
     int pages = -1;
     // Waits through the options dialog for the preview.

@@ -1,6 +1,7 @@
 #include "colorbox.h"
 #include "mainframe.h"
 #include "mainwindow.h"
+#include "windowfloor.h"
 #include "windowtitle.h"
 #include "mapengine.h"
 #include "mapframe.h"
@@ -238,7 +239,7 @@ void TestMainWindow::startsuntitledwithanewmap()
 {
     const auto window = makewindow();
     QCOMPARE(showntitle(window.get()), QStringLiteral("無題 - Karvelo"));
-    const MapEngine *map = currentmap();
+    const MapEngine *map = windowmap();
     QVERIFY(map);
     QCOMPARE(map->width(), 20);
     QCOMPARE(map->height(), 20);
@@ -247,9 +248,9 @@ void TestMainWindow::startsuntitledwithanewmap()
     QCOMPARE(map->offsetx(), 0);
     QCOMPARE(map->offsety(), 19);
     QVERIFY(map->filename.isEmpty());
-    QVERIFY(undomanager()->commited());
-    QVERIFY(!undomanager()->canundo());
-    QVERIFY(!undomanager()->canredo());
+    QVERIFY(windowhistory()->commited());
+    QVERIFY(!windowhistory()->canundo());
+    QVERIFY(!windowhistory()->canredo());
 }
 
 void TestMainWindow::statusbarisempty()
@@ -651,15 +652,15 @@ void TestMainWindow::canvastakesthekeys()
     // Sent to the focus widget, through the shortcut handling of the window.
     QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Right, Qt::ShiftModifier);
     QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_2);
-    QCOMPARE(currentmap()->getdata(1, 0, QLatin1Char('v')), 0);
-    QCOMPARE(currentmap()->getdata(2, 0, QLatin1Char('v')), 2);
-    QCOMPARE(currentmap()->getdata(1, 0, QLatin1Char('h')), 1);
+    QCOMPARE(windowmap()->getdata(1, 0, QLatin1Char('v')), 0);
+    QCOMPARE(windowmap()->getdata(2, 0, QLatin1Char('v')), 2);
+    QCOMPARE(windowmap()->getdata(1, 0, QLatin1Char('h')), 1);
     QVERIFY(window->undoact->isEnabled());
 
     // Undo from the menu's key takes back the digit alone; the keys stay
     // with the map.
     QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(currentmap()->getdata(2, 0, QLatin1Char('v')), 1);
+    QCOMPARE(windowmap()->getdata(2, 0, QLatin1Char('v')), 1);
     QCOMPARE(QApplication::focusWidget(), canvas);
 }
 

@@ -2,6 +2,7 @@
 #include "filename.h"
 #include "karveloasksavedialog.h"
 #include "mainwindow.h"
+#include "windowfloor.h"
 #include "mapengine.h"
 #include "modaldriver.h"
 #include "settings.h"
@@ -96,8 +97,8 @@ QStringList TestRecentFiles::menutexts(MainWindow &window) const
 
 void TestRecentFiles::edit()
 {
-    currentmap()->setmark(1, 1, QStringLiteral("x"));
-    undomanager()->save(currentmap()->savestring());
+    windowmap()->setmark(1, 1, QStringLiteral("x"));
+    windowhistory()->save(windowmap()->savestring());
 }
 
 bool TestRecentFiles::drop(MainWindow &window, const QList<QUrl> &urls)
@@ -206,7 +207,7 @@ void TestRecentFiles::namenotutf8survivesarestart()
     QVERIFY2(texts.first().endsWith(QStringLiteral("caf\uFFFD.karvelo")),
              qPrintable(texts.first()));
     window->recentmenu->actions().first()->trigger();
-    QCOMPARE(FileName::encode(currentmap()->filename), bytes);
+    QCOMPARE(FileName::encode(windowmap()->filename), bytes);
 }
 
 void TestRecentFiles::entryopensaftertheprompt_data()
@@ -226,7 +227,7 @@ void TestRecentFiles::entryopensaftertheprompt()
     QVERIFY(window.open(a));
     QVERIFY(window.new_triggered());
     edit();
-    const QString edited = currentmap()->savestring();
+    const QString edited = windowmap()->savestring();
     int asked = 0;
     whenmodal<KarveloAskSaveDialog>([&](KarveloAskSaveDialog *box) {
         ++asked;
@@ -236,10 +237,10 @@ void TestRecentFiles::entryopensaftertheprompt()
     menutexts(window);
     window.recentmenu->actions().first()->trigger();
     QCOMPARE(asked, 1);
-    QCOMPARE(currentmap()->filename, opens ? a : QString());
-    QCOMPARE(undomanager()->commited(), opens);
+    QCOMPARE(windowmap()->filename, opens ? a : QString());
+    QCOMPARE(windowhistory()->commited(), opens);
     if (!opens)
-        QCOMPARE(currentmap()->savestring(), edited);
+        QCOMPARE(windowmap()->savestring(), edited);
 }
 
 void TestRecentFiles::droppedmapopensaftertheprompt_data()
@@ -276,8 +277,8 @@ void TestRecentFiles::droppedmapopensaftertheprompt()
     // The map opens once the drop has finished.
     QTRY_COMPARE(asked, answer.isEmpty() ? 0 : 1);
     QTest::qWait(20);
-    QCOMPARE(currentmap()->filename, opens ? file : QString());
-    QCOMPARE(undomanager()->commited(), opens);
+    QCOMPARE(windowmap()->filename, opens ? file : QString());
+    QCOMPARE(windowhistory()->commited(), opens);
 }
 
 QTEST_MAIN(TestRecentFiles)

@@ -3,6 +3,7 @@
 #include "karveloasksavedialog.h"
 #include "mainframe.h"
 #include "mainwindow.h"
+#include "windowfloor.h"
 #include "mapengine.h"
 #include "mapframe.h"
 #include "modaldriver.h"
@@ -80,7 +81,7 @@ int childeditor(int argc, char *argv[])
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
     drawbox(window);
-    if (undomanager()->commited()) {
+    if (windowhistory()->commited()) {
         QTextStream(stderr) << "the drag made no edit\n";
         return 1;
     }
@@ -170,8 +171,8 @@ QString TestRecovery::examplecopy() const
 
 void TestRecovery::edit()
 {
-    currentmap()->setmark(0, 0, QString::number(++_edits));
-    undomanager()->save(currentmap()->savestring());
+    windowmap()->setmark(0, 0, QString::number(++_edits));
+    windowhistory()->save(windowmap()->savestring());
 }
 
 QString TestRecovery::writecopy(qint64 pid, const QString &start, const QString &mapfile,
@@ -224,17 +225,17 @@ void TestRecovery::restoreafterakill()
     QCOMPARE(defaultbutton, QStringLiteral("復元する"));
 
     // Restored as unsaved changes of the map's file.
-    QCOMPARE(currentmap()->filename, file);
-    QCOMPARE(currentmap()->getdata(1, 1, QLatin1Char('h')), 1);
-    QCOMPARE(currentmap()->getdata(4, 2, QLatin1Char('v')), 1);
-    QVERIFY(!undomanager()->commited());
+    QCOMPARE(windowmap()->filename, file);
+    QCOMPARE(windowmap()->getdata(1, 1, QLatin1Char('h')), 1);
+    QCOMPARE(windowmap()->getdata(4, 2, QLatin1Char('v')), 1);
+    QVERIFY(!windowhistory()->commited());
     QCOMPARE(showntitle(window.get()), QStringLiteral("b1f* - Karvelo"));
     QVERIFY(!QFile::exists(copy));
 
     ModalGuard guard;
     QVERIFY(window->save_triggered());
     QCOMPARE(guard.opened(), 0);
-    QCOMPARE(QString::fromUtf8(readfile(file)), currentmap()->savestring());
+    QCOMPARE(QString::fromUtf8(readfile(file)), windowmap()->savestring());
     MapEngine saved(1, 1, 1, 1, 0, 0);
     QVERIFY(saved.load(file));
     QCOMPARE(saved.getdata(1, 1, QLatin1Char('h')), 1);
@@ -266,7 +267,7 @@ void TestRecovery::copygoeswhenthechangesend()
     RecoveryFile::Info info;
     QByteArray text;
     QVERIFY(RecoveryFile::read(copy, &info, &text, nullptr));
-    QCOMPARE(QString::fromUtf8(text), currentmap()->savestring());
+    QCOMPARE(QString::fromUtf8(text), windowmap()->savestring());
     QCOMPARE(info.mapfile, file);
     QCOMPARE(info.pid, QCoreApplication::applicationPid());
 
@@ -329,7 +330,7 @@ void TestRecovery::copiesofotherprocesses()
     QVERIFY(!copy.isEmpty());
 
     const auto window = makewindow();
-    const QString before = currentmap()->savestring();
+    const QString before = windowmap()->savestring();
     int asked = 0;
     QString question;
     if (offered)
@@ -350,8 +351,8 @@ void TestRecovery::copiesofotherprocesses()
     QCOMPARE(QFile::exists(copy), !offered);
     if (offered)
         QVERIFY2(question.contains(QStringLiteral("無題")), qPrintable(question));
-    QCOMPARE(currentmap()->savestring(), before);
-    QVERIFY(undomanager()->commited());
+    QCOMPARE(windowmap()->savestring(), before);
+    QVERIFY(windowhistory()->commited());
     other.kill();
     other.waitForFinished();
 }
@@ -377,7 +378,7 @@ void TestRecovery::unreadablecopiesaresetaside()
     const QString copy = AutoSave::directory() + QStringLiteral("/karvelo-2147483646-1.recovery");
     QVERIFY(writefile(copy, bytes));
     const auto window = makewindow();
-    const QString before = currentmap()->savestring();
+    const QString before = windowmap()->savestring();
 
     QString warning;
     QStringList buttons;
@@ -392,8 +393,8 @@ void TestRecovery::unreadablecopiesaresetaside()
     QVERIFY2(warning.startsWith(QStringLiteral("復元|")), qPrintable(warning));
     QVERIFY2(warning.contains(QDir::toNativeSeparators(copy)), qPrintable(warning));
     QVERIFY2(!buttons.contains(QStringLiteral("復元する")), qPrintable(buttons.join(',')));
-    QCOMPARE(currentmap()->savestring(), before);
-    QVERIFY(undomanager()->commited());
+    QCOMPARE(windowmap()->savestring(), before);
+    QVERIFY(windowhistory()->commited());
     QVERIFY(!QFile::exists(copy));
     QCOMPARE(readfile(copy + RecoveryFile::unreadablesuffix), bytes);
 
@@ -451,8 +452,8 @@ void TestRecovery::readingkeepsthewindowgoing()
         6000);
     window->offerrecovery();
     QVERIFY2(ticksatquestion >= 3, qPrintable(QString::number(ticksatquestion)));
-    QCOMPARE(currentmap()->getmark(2, 3), QStringLiteral("ボス"));
-    QCOMPARE(currentmap()->getdetail(2, 3).size(), 30 << 20);
+    QCOMPARE(windowmap()->getmark(2, 3), QStringLiteral("ボス"));
+    QCOMPARE(windowmap()->getdetail(2, 3).size(), 30 << 20);
 }
 
 // However many copies cannot be read, one message tells of them all, and
@@ -563,7 +564,7 @@ void TestRecovery::unwritablefolderwarnsonce()
     QCOMPARE(warnings(), 1);
     // The box is not modal: the edits went on and the window still takes them.
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
-    QCOMPARE(currentmap()->getmark(0, 0), QString::number(_edits));
+    QCOMPARE(windowmap()->getmark(0, 0), QString::number(_edits));
     QVERIFY(window->undoact->isEnabled());
 }
 

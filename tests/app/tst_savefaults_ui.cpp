@@ -8,6 +8,7 @@
 #include "documentcommands.h"
 #include "karveloasksavedialog.h"
 #include "mainwindow.h"
+#include "windowfloor.h"
 #include "windowtitle.h"
 #include "mapengine.h"
 #include "settings.h"
@@ -204,8 +205,8 @@ std::unique_ptr<MainWindow> TestSaveFaultsUi::openandedit(const QString &file)
     auto window = std::make_unique<MainWindow>(file);
     // Thirty notes of 2 kB each: a document of some 60 kB.
     for (int i = 0; i < 30; ++i)
-        currentmap()->setdetail(i, 0, QString(2000, QLatin1Char('x')));
-    undomanager()->save(currentmap()->savestring());
+        windowmap()->setdetail(i, 0, QString(2000, QLatin1Char('x')));
+    windowhistory()->save(windowmap()->savestring());
     return window;
 }
 
@@ -235,7 +236,7 @@ void TestSaveFaultsUi::failedsavewarns()
     QVERIFY(writefile(file, old));
     const auto window = openandedit(file);
     const QString title = showntitle(window.get());
-    QCOMPARE(currentmap()->filename, file);
+    QCOMPARE(windowmap()->filename, file);
 
     std::unique_ptr<FileSizeLimit> limit;
     if (fault == QLatin1String("readonly") && !makereadonly(dir))
@@ -258,9 +259,9 @@ void TestSaveFaultsUi::failedsavewarns()
     QVERIFY2(warning.text.startsWith(file + QStringLiteral(" を保存できませんでした。\n")),
              qPrintable(warning.text));
     QVERIFY2(warning.text.contains(reason), qPrintable(warning.text));
-    QVERIFY(!undomanager()->commited());
+    QVERIFY(!windowhistory()->commited());
     QCOMPARE(showntitle(window.get()), title);
-    QCOMPARE(currentmap()->filename, file);
+    QCOMPARE(windowmap()->filename, file);
     QCOMPARE(readfile(file), old);
     QStringList left = QDir(dir).entryList(QDir::Files | QDir::Hidden);
     left.removeAll(QStringLiteral("filler"));
@@ -292,7 +293,7 @@ void TestSaveFaultsUi::failedsaveinthepromptkeepsthewindow()
     QCOMPARE(warning.count, 1);
     QVERIFY2(warning.text.startsWith(file), qPrintable(warning.text));
     QVERIFY(window->isVisible());
-    QVERIFY(!undomanager()->commited());
+    QVERIFY(!windowhistory()->commited());
     QCOMPARE(readfile(file), old);
     QVERIFY(!QFile::exists(configfilename()));
 }

@@ -6,6 +6,7 @@
 #include "mapimages.h"
 #include "settings.h"
 #include "undomanager.h"
+#include "testfloor.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -23,22 +24,21 @@ public:
     static void prepare()
     {
         setmapimages(std::make_unique<MapImages>(false, MapImages::builtindirectory()));
-        setundomanager(std::make_unique<UndoManager>());
     }
 
     // Before each test; false when the panel never showed.
     bool setup(const MapEngine &map)
     {
         config().clear();
-        setcurrentmap(std::make_unique<MapEngine>(map));
-        undomanager()->init(currentmap()->savestring());
+        settestfloor(std::make_unique<MapEngine>(map));
         panel = std::make_unique<MainFrame>(nullptr);
+        bindtestfloor(panel.get());
         frame = panel->mapframe;
         panel->show();
         if (!QTest::qWaitForWindowExposed(panel.get()))
             return false;
         qApp->installEventFilter(frame);
-        snapshots = std::make_unique<QSignalSpy>(undomanager(), &UndoManager::changed);
+        snapshots = std::make_unique<QSignalSpy>(testhistory(), &UndoManager::changed);
         return true;
     }
 

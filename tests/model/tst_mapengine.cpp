@@ -36,7 +36,6 @@ private slots:
     void absurdsizeneverrunspastgrid();
     void saveandload();
     void loadmissingfile();
-    void holder();
 };
 
 static MapEngine newmap()
@@ -397,18 +396,6 @@ void TestMapEngine::loadmissingfile()
     QVERIFY(map.filename.isNull());
     QCOMPARE(map.width(), 3);
     QCOMPARE(map.getmark(1, 1), QStringLiteral("K"));
-}
-
-void TestMapEngine::holder()
-{
-    setcurrentmap(std::make_unique<MapEngine>(4, 5, 1, -1, 0, 4));
-    MapEngine *first = currentmap();
-    QVERIFY(first);
-    QCOMPARE(first->width(), 4);
-    setcurrentmap(std::make_unique<MapEngine>(20, 20, 1, -1, 0, 19));
-    QCOMPARE(currentmap()->width(), 20);
-    setcurrentmap(nullptr);
-    QVERIFY(!currentmap());
 }
 
 void TestMapEngine::edgesinsidegrid()

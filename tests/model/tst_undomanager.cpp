@@ -40,7 +40,6 @@ private slots:
     void largetexts();
     void sharedpieces();
     void utf8init();
-    void holder();
 };
 
 void TestUndoManager::initialhistory()
@@ -402,16 +401,6 @@ void TestUndoManager::utf8init()
         fromutf8.reset();
         QCOMPARE(views.toList().join(), text.toUtf8());
     }
-}
-
-void TestUndoManager::holder()
-{
-    setundomanager(std::make_unique<UndoManager>());
-    QVERIFY(undomanager());
-    undomanager()->init(snapshot(0));
-    QVERIFY(undomanager()->commited());
-    setundomanager(nullptr);
-    QVERIFY(!undomanager());
 }
 
 QTEST_GUILESS_MAIN(TestUndoManager)

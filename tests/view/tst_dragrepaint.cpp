@@ -2,6 +2,7 @@
 
 #include "mapengine.h"
 #include "mapimages.h"
+#include "testfloor.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -72,8 +73,9 @@ void TestDragRepaint::initTestCase()
         }
     map->setmark(2, 2, QStringLiteral("宝"));
     map->setbackcolor(3, 3, QStringLiteral("#ffcc00"));
-    setcurrentmap(std::move(map));
+    settestfloor(std::move(map));
     _frame = std::make_unique<MapFrame>();
+    bindtestfloor(_frame.get());
     _frame->installEventFilter(new PaintCounter(&_paints, _frame.get()));
     // The panel's handler: repaint what the rectangle needs.
     connect(_frame.get(), &MapFrame::mouse_moved, this,

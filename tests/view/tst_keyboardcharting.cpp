@@ -9,6 +9,7 @@
 #include "panelfixture.h"
 #include "setoriginedialog.h"
 #include "settings.h"
+#include "testfloor.h"
 #include "undomanager.h"
 
 #include <QDialogButtonBox>
@@ -40,7 +41,7 @@ MapEngine freshmap()
 
 MapEngine &map()
 {
-    return *currentmap();
+    return *testmap();
 }
 
 int code(int x, int y, char direction)
@@ -249,10 +250,10 @@ void TestKeyboardCharting::walks()
     // Undo takes back one step at a time.
     states.removeLast();
     while (!states.isEmpty()) {
-        QVERIFY(undomanager()->canundo());
-        QCOMPARE(undomanager()->undo(), states.takeLast());
+        QVERIFY(testhistory()->canundo());
+        QCOMPARE(testhistory()->undo(), states.takeLast());
     }
-    QVERIFY(!undomanager()->canundo());
+    QVERIFY(!testhistory()->canundo());
 }
 
 // The corner of an L walked from (1, 1): three cells east, two south. The
@@ -318,9 +319,9 @@ void TestKeyboardCharting::digits()
     QTest::keyClick(_frame, Qt::Key_0, Qt::KeypadModifier);
     QCOMPARE(code(edge.x(), edge.y(), d), 0);
     QCOMPARE(_snapshots->count(), 3);
-    QCOMPARE(undomanager()->undo(), expected.savestring());
-    QCOMPARE(undomanager()->undo(), expected.savestring());
-    QCOMPARE(undomanager()->undo(), freshmap().savestring());
+    QCOMPARE(testhistory()->undo(), expected.savestring());
+    QCOMPARE(testhistory()->undo(), expected.savestring());
+    QCOMPARE(testhistory()->undo(), freshmap().savestring());
 }
 
 // Keys held with Ctrl, Alt or Meta belong to the menus and the window: the
@@ -419,12 +420,12 @@ void TestKeyboardCharting::spaceanddelete()
     map().setforecolor(1, 1, QStringLiteral("#ff0000"));
     map().setmark(2, 1, QStringLiteral("N"));
     const QString before = map().savestring();
-    undomanager()->save(before);
+    testhistory()->save(before);
     QTest::keyClick(_frame, Qt::Key_Delete);
     QCOMPARE(map().getnote(1, 1), Note());
     QCOMPARE(map().getmark(2, 1), QStringLiteral("N"));
     QCOMPARE(_snapshots->count(), 3);
-    QCOMPARE(undomanager()->undo(), before);
+    QCOMPARE(testhistory()->undo(), before);
 }
 
 // While the pointer is off the canvas the label follows the cursor; over
@@ -509,7 +510,7 @@ void TestKeyboardCharting::wallmenugivesfocusback()
 // the visible part of the scroll area, and back at the start too.
 void TestKeyboardCharting::scrollsintoview()
 {
-    setcurrentmap(std::make_unique<MapEngine>(80, 60, 1, -1, 0, 59));
+    settestfloor(std::make_unique<MapEngine>(80, 60, 1, -1, 0, 59));
     _frame->updatesize();
     _panel->resize(400, 400);
     auto *area = _panel->findChild<QScrollArea *>(QStringLiteral("scrollarea"));

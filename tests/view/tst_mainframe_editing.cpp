@@ -10,6 +10,7 @@
 #include "panelfixture.h"
 #include "setoriginedialog.h"
 #include "settings.h"
+#include "testfloor.h"
 #include "undomanager.h"
 
 #include <QAction>
@@ -32,7 +33,7 @@ namespace {
 
 MapEngine &map()
 {
-    return *currentmap();
+    return *testmap();
 }
 
 int code(int x, int y, char direction)
@@ -195,8 +196,8 @@ void TestMainFrameEditing::wallsdrag()
     QCOMPARE(code(3, 2, 'h'), 1);
     QCOMPARE(code(4, 1, 'v'), 1);
     QCOMPARE(_snapshots->count(), 1);
-    QVERIFY(undomanager()->canundo());
-    QCOMPARE(undomanager()->undo(), MapEngine(20, 20, 1, -1, 0, 19).savestring());
+    QVERIFY(testhistory()->canundo());
+    QCOMPARE(testhistory()->undo(), MapEngine(20, 20, 1, -1, 0, 19).savestring());
 }
 
 void TestMainFrameEditing::backgrounddrag()
@@ -224,8 +225,8 @@ void TestMainFrameEditing::unchangeddragrecords()
     drag(_frame, middle(1, 1), {middle(4, 4)}, Qt::RightButton);
     QCOMPARE(map().savestring(), before);
     QCOMPARE(_snapshots->count(), 1);
-    QVERIFY(undomanager()->canundo());
-    QVERIFY(!undomanager()->commited());
+    QVERIFY(testhistory()->canundo());
+    QVERIFY(!testhistory()->commited());
 }
 
 void TestMainFrameEditing::dragoutside_data()
@@ -414,6 +415,7 @@ void TestMainFrameEditing::wallmenutexts()
 {
     setmapimages(std::make_unique<MapImages>(true, MapImages::builtindirectory()));
     MainFrame panel(nullptr);
+    panel.setfloor(testfloor());
     setmapimages(std::make_unique<MapImages>(false, MapImages::builtindirectory()));
     for (QMenu *menu : {panel.h_wall_menu, panel.v_wall_menu}) {
         QCOMPARE(menu->parent(), &panel);
@@ -715,7 +717,8 @@ void TestMainFrameEditing::origindrag()
 // A hand-made document with a sign of 0: OK waits for a direction.
 void TestMainFrameEditing::originsignzero()
 {
-    setcurrentmap(std::make_unique<MapEngine>(20, 20, 0, -1, 5, 19));
+    settestfloor(std::make_unique<MapEngine>(20, 20, 0, -1, 5, 19));
+    _snapshots = std::make_unique<QSignalSpy>(testhistory(), &UndoManager::changed);
     _frame->setoriginemode = true;
     bool ran = false;
     whenmodal<SetOrigineDialog>([&](SetOrigineDialog *dialog) {

@@ -4,6 +4,7 @@
 #include "mapframe.h"
 #include "mapimages.h"
 #include "mapsheet.h"
+#include "testfloor.h"
 #include "uifont.h"
 
 #include <QBuffer>
@@ -116,8 +117,8 @@ private:
 void TestMapExporter::init()
 {
     setmapimages(std::make_unique<MapImages>(false, MapImages::builtindirectory()));
-    setcurrentmap(std::make_unique<MapEngine>(6, 4, 1, -1, 0, 3));
-    fillmap(*currentmap());
+    settestfloor(std::make_unique<MapEngine>(6, 4, 1, -1, 0, 3));
+    fillmap(*testmap());
     _tempdir = std::make_unique<QTemporaryDir>();
     QVERIFY(_tempdir->isValid());
     _dirpath = _tempdir->path();
@@ -145,6 +146,7 @@ void TestMapExporter::formatof()
 void TestMapExporter::pngmatchescanvas()
 {
     MapFrame frame;
+    frame.setfloor(testfloor());
     frame.setFont(uifont());
     frame.updatesize();
     QImage canvas(frame.size(), QImage::Format_RGB32);
@@ -152,7 +154,7 @@ void TestMapExporter::pngmatchescanvas()
 
     const QString path = QDir(_dirpath).filePath(QStringLiteral("map.png"));
     QString error;
-    QVERIFY2(MapExporter::write(*currentmap(), *mapimages(), path, MapExporter::Format::Png,
+    QVERIFY2(MapExporter::write(*testmap(), *mapimages(), path, MapExporter::Format::Png,
                                 ExportOptions(), &error),
              qPrintable(error));
     const QImage written = QImage(path).convertToFormat(QImage::Format_RGB32);
@@ -178,9 +180,9 @@ void TestMapExporter::pngscale()
 {
     QFETCH(int, scale);
     ExportOptions options;
-    const QImage single = MapExporter::renderimage(*currentmap(), *mapimages(), options);
+    const QImage single = MapExporter::renderimage(*testmap(), *mapimages(), options);
     options.scale = scale;
-    const QImage image = MapExporter::renderimage(*currentmap(), *mapimages(), options);
+    const QImage image = MapExporter::renderimage(*testmap(), *mapimages(), options);
     QCOMPARE(image.size(), QSize(qRound(single.width() * scale / 100.0),
                                  qRound(single.height() * scale / 100.0)));
     if (scale == 200) {
@@ -277,10 +279,10 @@ void TestMapExporter::pnglimits()
 // Rulers push the map right and down; the notes list goes below it.
 void TestMapExporter::pngwithnotesandrulers()
 {
-    const QImage plain = MapExporter::renderimage(*currentmap(), *mapimages(), ExportOptions());
+    const QImage plain = MapExporter::renderimage(*testmap(), *mapimages(), ExportOptions());
     ExportOptions options;
     options.rulers = true;
-    const QImage ruled = MapExporter::renderimage(*currentmap(), *mapimages(), options);
+    const QImage ruled = MapExporter::renderimage(*testmap(), *mapimages(), options);
     QVERIFY(ruled.width() > plain.width());
     QVERIFY(ruled.height() > plain.height());
     const QPoint shift(ruled.width() - plain.width(), ruled.height() - plain.height());
@@ -295,7 +297,7 @@ void TestMapExporter::pngwithnotesandrulers()
 
     options.rulers = false;
     options.notes = true;
-    const QImage noted = MapExporter::renderimage(*currentmap(), *mapimages(), options);
+    const QImage noted = MapExporter::renderimage(*testmap(), *mapimages(), options);
     QVERIFY(noted.height() > plain.height());
     QCOMPARE(noted.copy(QRect(QPoint(0, 0), plain.size())), plain);
 }
@@ -308,8 +310,8 @@ void TestMapExporter::svg()
     ExportOptions options;
     options.notes = true;
     QString error;
-    QVERIFY2(MapExporter::write(*currentmap(), *mapimages(), path, MapExporter::Format::Svg,
-                                options, &error),
+    QVERIFY2(MapExporter::write(*testmap(), *mapimages(), path, MapExporter::Format::Svg, options,
+                                &error),
              qPrintable(error));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -336,7 +338,7 @@ void TestMapExporter::svg()
     // Drawn as Qt draws SVG, each wall is where the image has it.
     QSvgRenderer svg(path);
     QVERIFY(svg.isValid());
-    const QImage png = MapExporter::renderimage(*currentmap(), *mapimages(), options);
+    const QImage png = MapExporter::renderimage(*testmap(), *mapimages(), options);
     QImage drawn(png.size(), QImage::Format_RGB32);
     drawn.fill(Qt::white);
     {
@@ -412,7 +414,7 @@ void TestMapExporter::svgscaled()
 // gives them back as they were written.
 void TestMapExporter::svgtext()
 {
-    MapEngine &map = *currentmap();
+    MapEngine &map = *testmap();
     map.setmark(2, 3, QStringLiteral("<&\""));
     map.setdetail(2, 3, QStringLiteral("]]> & <b>"));
     ExportOptions options;
@@ -456,7 +458,7 @@ void TestMapExporter::pdf()
     QFETCH(int, notes);
     QFETCH(int, pages);
     QVERIFY2(!tool(QStringLiteral("pdfinfo")).isEmpty(), "poppler-utils is not installed");
-    MapEngine &map = *currentmap();
+    MapEngine &map = *testmap();
     for (int i = 0; i < notes; ++i)
         map.setdetail(i % 6, 10 + i, QStringLiteral("note %1").arg(i));
     ExportOptions options;
@@ -533,15 +535,15 @@ void TestMapExporter::failureleavesnofile()
          {MapExporter::Format::Png, MapExporter::Format::Svg, MapExporter::Format::Pdf}) {
         const QString missing = QDir(_dirpath).filePath(QStringLiteral("nofolder/map.png"));
         QString error;
-        QVERIFY(!MapExporter::write(*currentmap(), *mapimages(), missing, format, ExportOptions(),
+        QVERIFY(!MapExporter::write(*testmap(), *mapimages(), missing, format, ExportOptions(),
                                     &error));
         QVERIFY2(error.contains(QDir::toNativeSeparators(missing)), qPrintable(error));
 
         // A folder in the way of the file.
         const QString folder = QDir(_dirpath).filePath(QStringLiteral("taken"));
         QVERIFY(QDir().mkpath(folder));
-        QVERIFY(!MapExporter::write(*currentmap(), *mapimages(), folder, format, ExportOptions(),
-                                    &error));
+        QVERIFY(
+            !MapExporter::write(*testmap(), *mapimages(), folder, format, ExportOptions(), &error));
         QVERIFY(QFileInfo(folder).isDir());
         QCOMPARE(entries(_dirpath), QStringList());
     }

@@ -3,6 +3,7 @@
 #include "mapengine.h"
 #include "mapimages.h"
 #include "modaldriver.h"
+#include "testfloor.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -88,10 +89,11 @@ void TestMapFrameGestures::initTestCase()
 
 void TestMapFrameGestures::init()
 {
-    setcurrentmap(std::make_unique<MapEngine>(20, 20, 1, -1, 0, 19));
+    settestfloor(std::make_unique<MapEngine>(20, 20, 1, -1, 0, 19));
     _host = std::make_unique<QWidget>();
     auto *layout = new QVBoxLayout(_host.get());
     _frame = new MapFrame(_host.get());
+    bindtestfloor(_frame);
     _other = new QLabel(QStringLiteral("other"), _host.get());
     layout->addWidget(_frame);
     layout->addWidget(_other);

@@ -3,6 +3,7 @@
 #include "colorbox.h"
 #include "mapengine.h"
 #include "mapimages.h"
+#include "testfloor.h"
 #include "tilefixture.h"
 
 #include <QPainter>
@@ -47,7 +48,7 @@ int count(const QImage &image, const QRect &area, bool (*test)(QRgb))
 
 void newmap(int width, int height)
 {
-    setcurrentmap(std::make_unique<MapEngine>(width, height, 1, -1, 0, height - 1));
+    settestfloor(std::make_unique<MapEngine>(width, height, 1, -1, 0, height - 1));
 }
 
 } // namespace
@@ -87,7 +88,8 @@ void TestMapFramePaint::init()
 
 void TestMapFramePaint::geometry()
 {
-    const MapFrame frame;
+    MapFrame frame;
+    frame.setfloor(testfloor());
     QCOMPARE(frame.pitchx(), 24);
     QCOMPARE(frame.pitchy(), 24);
     QCOMPARE(frame.marginx(), 3);
@@ -117,7 +119,8 @@ void TestMapFramePaint::cellat()
 {
     QFETCH(QPoint, pos);
     QFETCH(QPoint, cell);
-    const MapFrame frame;
+    MapFrame frame;
+    frame.setfloor(testfloor());
     QCOMPARE(frame.cellat(pos), cell);
 }
 
@@ -136,25 +139,27 @@ void TestMapFramePaint::size()
     QFETCH(int, width);
     QFETCH(int, height);
     newmap(width, height);
-    const MapFrame frame;
+    MapFrame frame;
+    frame.setfloor(testfloor());
     const QSize expected(24 * width + 6, 24 * height + 6);
     QCOMPARE(frame.size(), expected);
     QCOMPARE(frame.sizeHint(), expected);
 }
 
-// A map replaced or resized after the canvas was made gives the canvas its
-// size at the next paint.
+// Another floor shown, or the floor's map resized, after the canvas was
+// made gives the canvas its size at once, not at a later paint.
 void TestMapFramePaint::followsmap()
 {
     MapFrame frame;
+    bindtestfloor(&frame);
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     newmap(7, 2);
-    frame.repaint();
     QCOMPARE(frame.size(), QSize(24 * 7 + 6, 24 * 2 + 6));
-    QVERIFY(currentmap()->changesize(1, 0, 0, -2));
-    frame.repaint();
+    QVERIFY(testmap()->changesize(1, 0, 0, -2));
+    testfloor()->record();
     QCOMPARE(frame.size(), QSize(24 * 5 + 6, 24 * 3 + 6));
+    bindtestfloor<MapFrame>(nullptr);
 }
 
 // With a grid that draws nothing, the background shows exactly where it lies.
@@ -164,9 +169,10 @@ void TestMapFramePaint::background()
     QVERIFY(tilefixture::write(_dir.path(), 0, 'h', tilefixture::solid(25, 7, Qt::transparent)));
     QVERIFY(tilefixture::write(_dir.path(), 0, 'v', tilefixture::solid(7, 25, Qt::transparent)));
     setmapimages(std::make_unique<MapImages>(false, _dir.path()));
-    currentmap()->setbackcolor(1, 2, QStringLiteral("#00ff00"));
-    currentmap()->setbackcolor(3, 0, QString());
+    testmap()->setbackcolor(1, 2, QStringLiteral("#00ff00"));
+    testmap()->setbackcolor(3, 0, QString());
     MapFrame frame;
+    frame.setfloor(testfloor());
     const QImage image = render(frame);
     const QRgb green = qRgb(0, 255, 0), white = qRgb(255, 255, 255);
     const int left = 3 + 24, top = 3 + 48, right = left + 23, bottom = top + 23;
@@ -186,8 +192,9 @@ void TestMapFramePaint::background()
 
 void TestMapFramePaint::gridoverbackground()
 {
-    currentmap()->setbackcolor(1, 1, QStringLiteral("#00ff00"));
+    testmap()->setbackcolor(1, 1, QStringLiteral("#00ff00"));
     MapFrame frame;
+    frame.setfloor(testfloor());
     const QImage image = render(frame);
     const QRgb grid = mapimages()->wall(0, 'v').pixel(3, 10);
     QVERIFY(qAlpha(grid) == 255);
@@ -218,6 +225,7 @@ void TestMapFramePaint::wall()
     QFETCH(QChar, direction);
     QFETCH(QPoint, edge);
     MapFrame frame;
+    frame.setfloor(testfloor());
     QImage expected = render(frame);
     const QPoint anchor = direction == 'h' ? QPoint(3 + edge.x() * 24, edge.y() * 24)
                                            : QPoint(edge.x() * 24, 3 + edge.y() * 24);
@@ -225,7 +233,7 @@ void TestMapFramePaint::wall()
         QPainter painter(&expected);
         painter.drawImage(anchor, mapimages()->wall(code, direction));
     }
-    QVERIFY(currentmap()->setdata(edge.x(), edge.y(), direction, code));
+    QVERIFY(testmap()->setdata(edge.x(), edge.y(), direction, code));
     const QImage image = render(frame);
     QCOMPARE(image, expected);
 }
@@ -236,6 +244,7 @@ void TestMapFramePaint::wall()
 void TestMapFramePaint::emptygrid()
 {
     MapFrame frame;
+    frame.setfloor(testfloor());
     QImage expected(frame.size(), QImage::Format_ARGB32);
     expected.fill(Qt::white);
     {
@@ -256,20 +265,22 @@ void TestMapFramePaint::emptygrid()
 void TestMapFramePaint::extraedgesnotdrawn()
 {
     MapFrame frame;
+    frame.setfloor(testfloor());
     const QImage empty = render(frame);
     for (int y = 0; y <= 3; ++y)
-        QVERIFY(currentmap()->setdata(4, y, 'h', 1));
+        QVERIFY(testmap()->setdata(4, y, 'h', 1));
     for (int x = 0; x <= 4; ++x)
-        QVERIFY(currentmap()->setdata(x, 3, 'v', 1));
+        QVERIFY(testmap()->setdata(x, 3, 'v', 1));
     QCOMPARE(render(frame), empty);
 }
 
 void TestMapFramePaint::marks()
 {
-    currentmap()->setmark(1, 1, QStringLiteral("A"));
-    currentmap()->setforecolor(1, 1, QStringLiteral("#ff0000"));
-    currentmap()->setmark(2, 1, QStringLiteral("B"));
+    testmap()->setmark(1, 1, QStringLiteral("A"));
+    testmap()->setforecolor(1, 1, QStringLiteral("#ff0000"));
+    testmap()->setmark(2, 1, QStringLiteral("B"));
     MapFrame frame;
+    frame.setfloor(testfloor());
     const QImage image = render(frame);
     const QRect whole(0, 0, image.width(), image.height());
     const QRect red = frame.cellrect(1, 1);
@@ -310,7 +321,7 @@ void TestMapFramePaint::partialpaint()
         setmapimages(std::make_unique<MapImages>(false, _dir.path()));
     }
     newmap(5, 4);
-    MapEngine &map = *currentmap();
+    MapEngine &map = *testmap();
     for (int code = 1; code <= 9; ++code) {
         map.setdata(code % 5, code % 4, 'h', code);
         map.setdata((code + 2) % 6, code % 4, 'v', code);
@@ -329,6 +340,7 @@ void TestMapFramePaint::partialpaint()
     map.setmark(2, 4, QStringLiteral("N"));
 
     MapFrame frame;
+    frame.setfloor(testfloor());
     const QImage full = render(frame);
     QVector<QRect> parts;
     for (int x = 0; x < full.width(); ++x)

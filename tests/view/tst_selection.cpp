@@ -29,7 +29,7 @@ namespace {
 
 MapEngine &map()
 {
-    return *currentmap();
+    return *testmap();
 }
 
 // A 12 x 10 map, view y counting upward, with a room of 3 x 2 cells at
@@ -416,8 +416,8 @@ void TestSelection::eachOperationIsOneUndoStep()
     const QString after = map().savestring();
     QVERIFY(after != before);
     QCOMPARE(_fixture.snapshots->count(), 1);
-    QCOMPARE(undomanager()->undo(), before);
-    QCOMPARE(undomanager()->redo(), after);
+    QCOMPARE(testhistory()->undo(), before);
+    QCOMPARE(testhistory()->redo(), after);
 }
 
 // A text field keeps Ctrl+A, Ctrl+C, Ctrl+X, Ctrl+V and Delete for its own

@@ -7,6 +7,7 @@
 #include "modaldriver.h"
 #include "ruler.h"
 #include "settings.h"
+#include "testfloor.h"
 #include "undomanager.h"
 
 #include <QMenu>
@@ -21,7 +22,7 @@ namespace {
 
 MapEngine &map()
 {
-    return *currentmap();
+    return *testmap();
 }
 
 int code(int x, int y, char direction)
@@ -84,7 +85,6 @@ private:
 void TestZoom::initTestCase()
 {
     setmapimages(std::make_unique<MapImages>(false, MapImages::builtindirectory()));
-    setundomanager(std::make_unique<UndoManager>());
     QCOMPARE(mapimages()->width(), 25);
     QCOMPARE(mapimages()->widthoffset(), 3);
 }
@@ -92,15 +92,16 @@ void TestZoom::initTestCase()
 void TestZoom::init()
 {
     config().clear();
-    setcurrentmap(std::make_unique<MapEngine>(20, 20, 1, -1, 0, 19));
-    undomanager()->init(map().savestring());
+    settestfloor(std::make_unique<MapEngine>(20, 20, 1, -1, 0, 19));
+    testhistory()->init(map().savestring());
     _panel = std::make_unique<MainFrame>(nullptr);
+    bindtestfloor(_panel.get());
     _panel->resize(600, 500);
     _frame = _panel->mapframe;
     _panel->show();
     QVERIFY(QTest::qWaitForWindowExposed(_panel.get()));
     qApp->installEventFilter(_frame);
-    _snapshots = std::make_unique<QSignalSpy>(undomanager(), &UndoManager::changed);
+    _snapshots = std::make_unique<QSignalSpy>(testhistory(), &UndoManager::changed);
 }
 
 void TestZoom::cleanup()
@@ -165,7 +166,7 @@ void TestZoom::canvassize()
 // so every cell can be scrolled to.
 void TestZoom::longestsidefits()
 {
-    setcurrentmap(std::make_unique<MapEngine>(MapEngine::MAX_SIDE, 1, 1, -1, 0, 0));
+    settestfloor(std::make_unique<MapEngine>(MapEngine::MAX_SIDE, 1, 1, -1, 0, 0));
     _frame->setzoom(400);
     QCOMPARE(_frame->width(), (24 * MapEngine::MAX_SIDE + 6) * 4);
     QVERIFY(_frame->width() <= QWIDGETSIZE_MAX);
@@ -250,7 +251,7 @@ void TestZoom::fitzoom()
     QTRY_VERIFY(!area->verticalScrollBar()->isVisible());
 
     // A map far too large for the view fits at the smallest zoom only.
-    setcurrentmap(std::make_unique<MapEngine>(2000, 10, 1, -1, 0, 9));
+    settestfloor(std::make_unique<MapEngine>(2000, 10, 1, -1, 0, 9));
     QCOMPARE(area->fitzoom(), MapFrame::minimumzoom);
 }
 
@@ -404,6 +405,7 @@ void TestZoom::highlightdamage()
 {
     // A canvas of its own: the panel repaints at once what its canvas asks for.
     MapFrame lone(_panel.get());
+    lone.setfloor(testfloor());
     lone.show();
     qApp->installEventFilter(&lone);
     move(&lone, QPoint(3 + 24 * 2 + 1, middle(2, 3).y()));
@@ -446,7 +448,7 @@ void TestZoom::rulers()
     // A re-based map with five-digit coordinates widens the left ruler.
     const int narrow = left->width();
     map().setoffset(0, 99999);
-    _frame->repaint();
+    testfloor()->record();
     QVERIFY(left->width() > narrow);
 }
 
