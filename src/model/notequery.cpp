@@ -43,6 +43,8 @@ uint widthfolded(uint c)
 // make one character.
 uint composedvoice(QChar kana, uint mark)
 {
+    if (kana.isSurrogate())
+        return 0;
     QString pair(kana);
     pair += QChar(char16_t(mark));
     const QString composed = pair.normalized(QString::NormalizationForm_C);
@@ -99,11 +101,12 @@ QString NoteQuery::fold(const QString &s, QVector<int> *origin)
                 if (origin)
                     origin->append(i);
             }
-        } else if (iscombiningvoice(c) && !out.isEmpty() && !out.at(out.size() - 1).isSurrogate() &&
-                   composedvoice(out.at(out.size() - 1), c) != 0) {
+        } else if (const uint voiced = iscombiningvoice(c) && !out.isEmpty()
+                                           ? composedvoice(out.at(out.size() - 1), c)
+                                           : 0) {
             // ｶﾞ and カ with a combining mark both read as ガ: the mark joins
             // the character before it, whose origin stays where it began.
-            out[out.size() - 1] = QChar(char16_t(composedvoice(out.at(out.size() - 1), c)));
+            out[out.size() - 1] = QChar(char16_t(voiced));
         } else {
             append(out, c);
             if (origin) {
