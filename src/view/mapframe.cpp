@@ -575,6 +575,12 @@ void MapFrame::placecursor(int x, int y)
         repaint(QRegion(before) | cursorrect());
 }
 
+void MapFrame::setcursorcell(int x, int y)
+{
+    placecursor(x, y);
+    emit cursor_moved(_cursor.x(), _cursor.y());
+}
+
 void MapFrame::faceclicked(const QPoint &cell, const QString &direction)
 {
     const CellCursor c = cursor();

@@ -113,6 +113,9 @@ public:
     // The canvas pixels the cursor is drawn in: the part of its cell that the
     // wall tiles leave free, so that the edges stay visible under it.
     QRect cursorrect() const;
+    // Puts the keyboard cursor on a cell (world cells, kept inside the map)
+    // and reports it as a cursor move, so that the panel scrolls it into view.
+    void setcursorcell(int x, int y);
     // The pointer is over the canvas (since its last enter or move there,
     // until it leaves).
     bool pointerinside() const { return _pointerinside; }
