@@ -2,10 +2,12 @@
 
 #include "dungeon.h"
 #include "filename.h"
+#include "findcommands.h"
 #include "floor.h"
 #include "helpcommands.h"
 #include "mainframe.h"
 #include "regioncommands.h"
+#include "searchdock.h"
 #include "mapengine.h"
 #include "mapframe.h"
 #include "mapimages.h"
@@ -94,6 +96,12 @@ MainWindow::MainWindow(const QString &mapfile)
     showzoom(canvas()->zoom());
     addregionactions();
 
+    auto *searchdock = new SearchDock(this);
+    addDockWidget(Qt::RightDockWidgetArea, searchdock);
+    searchdock->hide();
+    _find = new FindCommands(_dungeon, searchdock, this);
+    _find->setmainframe(mainframe);
+
     if (const auto size = config().windowsize())
         resize(heldtoscreen(*size));
 }
@@ -161,6 +169,13 @@ void MainWindow::setmenu()
                         &MainWindow::undo_triggered, QKeySequence::Undo);
     redoact = addaction(edit, "redoact", QStringLiteral("やり直し(&R)"),
                         &MainWindow::redo_triggered, QKeySequence::Redo);
+    edit->addSeparator();
+    addaction(edit, "findact", QStringLiteral("検索(&F)"), &MainWindow::find_triggered,
+              QKeySequence::Find);
+    addaction(edit, "findnextact", QStringLiteral("次を検索(&N)"), &MainWindow::findnext_triggered,
+              QKeySequence::FindNext);
+    addaction(edit, "findpreviousact", QStringLiteral("前を検索(&V)"),
+              &MainWindow::findprevious_triggered, QKeySequence::FindPrevious);
     edit->addSeparator();
     addaction(edit, "setmapsizeact", QStringLiteral("マップのサイズ(&S)"),
               &MainWindow::setmapsize_triggered);
@@ -406,6 +421,21 @@ void MainWindow::undo_triggered()
 void MainWindow::redo_triggered()
 {
     _document->redo_triggered();
+}
+
+void MainWindow::find_triggered()
+{
+    _find->find_triggered();
+}
+
+void MainWindow::findnext_triggered()
+{
+    _find->findnext_triggered();
+}
+
+void MainWindow::findprevious_triggered()
+{
+    _find->findprevious_triggered();
 }
 
 MapFrame *MainWindow::canvas() const

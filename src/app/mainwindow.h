@@ -9,6 +9,7 @@
 #include <QString>
 
 class Dungeon;
+class FindCommands;
 class Floor;
 class MainFrame;
 class MapFrame;
@@ -73,6 +74,9 @@ public slots:
     void printpreview_triggered();
     void undo_triggered();
     void redo_triggered();
+    void find_triggered();
+    void findnext_triggered();
+    void findprevious_triggered();
     void setmapsize_triggered();
     void setorigine_triggered();
     void togglewallmenustring_triggered();
@@ -119,5 +123,6 @@ private:
 
     Dungeon *_dungeon = nullptr;
     DocumentCommands *_document = nullptr;
+    FindCommands *_find = nullptr;
     ExportCommands _export{this};
 };

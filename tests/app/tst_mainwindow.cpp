@@ -147,10 +147,11 @@ void TestMainWindow::menubar()
                           "名前をつけて保存(&A)...", "---", "エクスポート(&E)...", "印刷(&P)...",
                           "印刷プレビュー(&V)...", "---", "終了(&E)"}));
     QCOMPARE(menutexts(menus.at(1)->menu()),
-             QStringList({"元に戻す(&U)", "やり直し(&R)", "---", "切り取り(&T)", "コピー(&C)",
-                          "貼り付け(&P)", "削除(&D)", "---", "すべて選択(&A)",
-                          "選択範囲を壁で囲む(&K)", "背景色で塗る(&F)", "---", "マップのサイズ(&S)",
-                          "座標設定(&O)", "壁メニューに文字を表示する(&W)"}));
+             QStringList({"元に戻す(&U)", "やり直し(&R)", "---", "検索(&F)", "次を検索(&N)",
+                          "前を検索(&V)", "---", "切り取り(&T)", "コピー(&C)", "貼り付け(&P)",
+                          "削除(&D)", "---", "すべて選択(&A)", "選択範囲を壁で囲む(&K)",
+                          "背景色で塗る(&F)", "---", "マップのサイズ(&S)", "座標設定(&O)",
+                          "壁メニューに文字を表示する(&W)"}));
     QCOMPARE(menutexts(menus.at(2)->menu()),
              QStringList({"拡大(&I)", "縮小(&O)", "実寸(100%)(&R)", "ウィンドウに合わせる(&F)"}));
     QCOMPARE(
@@ -192,6 +193,9 @@ void TestMainWindow::shortcuts_data()
     QTest::newRow("cut") << "cutact" << int(QKeySequence::Cut);
     QTest::newRow("paste") << "pasteact" << int(QKeySequence::Paste);
     QTest::newRow("select all") << "selectallact" << int(QKeySequence::SelectAll);
+    QTest::newRow("find") << "findact" << int(QKeySequence::Find);
+    QTest::newRow("find next") << "findnextact" << int(QKeySequence::FindNext);
+    QTest::newRow("find previous") << "findpreviousact" << int(QKeySequence::FindPrevious);
     QTest::newRow("map size") << "setmapsizeact" << int(QKeySequence::UnknownKey);
     QTest::newRow("origin") << "setorigineact" << int(QKeySequence::UnknownKey);
     QTest::newRow("wall menu text") << "togglewallmenustringact" << int(QKeySequence::UnknownKey);
