@@ -1,4 +1,5 @@
 #include "basedir.h"
+#include "documentcommands.h"
 #include "helpcommands.h"
 #include "mainwindow.h"
 #include "settings.h"
@@ -7,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFile>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTimer>
@@ -70,6 +72,7 @@ private slots:
     void cleanup();
 
     void helppage();
+    void helppagesaveas();
     void website_data();
     void website();
     void aboutstructure();
@@ -119,6 +122,25 @@ void TestHelpCommands::helppage()
     QCOMPARE(_browser.urls, QList<QUrl>({QUrl::fromLocalFile(path)}));
     QVERIFY(_browser.urls.first().isLocalFile());
     QCOMPARE(_browser.urls.first().toLocalFile(), path);
+}
+
+// The help page's entry for Save As gives an example of a name typed
+// without an extension and the file written for it: the one Save As writes.
+void TestHelpCommands::helppagesaveas()
+{
+    QFile page(QStringLiteral(KARVELO_SOURCE_DIR "/help/index.html"));
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll());
+    const int term = html.indexOf(QStringLiteral("<dt>名前をつけて保存(A)...</dt>"));
+    QVERIFY(term >= 0);
+    const QString entry = html.mid(term, html.indexOf(QStringLiteral("</dd>"), term) - term);
+    const QRegularExpressionMatch example =
+        QRegularExpression(
+            QStringLiteral("<code>([^<]+)</code> と入力すると <code>([^<]+)</code> に保存"))
+            .match(entry);
+    QVERIFY2(example.hasMatch(), qPrintable(entry));
+    QVERIFY(!example.captured(1).contains(QLatin1Char('.')));
+    QCOMPARE(DocumentCommands::withdefaultsuffix(example.captured(1)), example.captured(2));
 }
 
 void TestHelpCommands::website_data()

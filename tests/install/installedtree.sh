@@ -3,7 +3,7 @@
 # a user, and checks what the desktop needs of it: the program in bin/, its
 # data in share/karvelo/, a valid desktop entry that names the map type, the
 # MIME type of *.karvelo as a kind of YAML, the icon in every size and valid
-# AppStream metadata.
+# AppStream metadata, and what the Debian package recommends beside it.
 # usage: installedtree.sh <build dir>
 set -euo pipefail
 build=$1
@@ -46,4 +46,10 @@ appstreamcli validate --no-net "$share/metainfo/$id.metainfo.xml" >/dev/null ||
     fail "AppStream metadata does not validate"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$share/metainfo/$id.metainfo.xml" ||
     fail "AppStream metadata launches another desktop entry"
+# The package recommends what the program uses when it is there: a font with
+# Japanese glyphs, and Qt's translations, without which Qt's own dialogs (file,
+# colour, print) speak English.
+recommends=$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+[[ "$recommends" == *fonts-noto-cjk* ]] || fail "the package does not recommend a Japanese font"
+[[ "$recommends" == *qttranslations5-l10n* ]] || fail "the package does not recommend Qt's translations"
 echo "installed tree OK"
