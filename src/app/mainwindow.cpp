@@ -33,6 +33,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 
 #include <memory>
 
@@ -42,11 +43,13 @@ namespace {
 const QSize minimumwindowsize(320, 240);
 
 // The saved size comes from a file anyone can edit: one beyond the screen
-// would ask the platform for a backing store it cannot make.
-QSize heldtoscreen(const QSize &size)
+// would ask the platform for a backing store it cannot make. reserve: room
+// kept free for the window's frame.
+QSize heldtoscreen(const QSize &size, const QSize &reserve = QSize(0, 0))
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
-    const QSize available = screen ? screen->availableGeometry().size() : QSize(1024, 768);
+    const QSize available =
+        (screen ? screen->availableGeometry().size() : QSize(1024, 768)) - reserve;
     return size.boundedTo(available).expandedTo(minimumwindowsize.boundedTo(available));
 }
 
@@ -71,10 +74,7 @@ MainWindow::MainWindow(const QString &mapfile)
     if (!mapfile.isEmpty())
         open(mapfile);
 
-    // The lookup blocks start-up for a few seconds at most; the settings can turn it off.
-    const QString latestversion =
-        config().boolean(QStringLiteral("checkForUpdates"), true) ? getlatestversion() : QString();
-    mainframe = new MainFrame(this, latestversion);
+    mainframe = new MainFrame(this);
     mainframe->setObjectName(QStringLiteral("mainframe"));
     mainframe->setfloor(floor());
     setCentralWidget(mainframe);
@@ -102,8 +102,25 @@ MainWindow::MainWindow(const QString &mapfile)
     _find = new FindCommands(_dungeon, searchdock, this);
     _find->setmainframe(mainframe);
 
-    if (const auto size = config().windowsize())
+    // Without a stored size the window shows the whole map at the zoom in
+    // use, as far as the screen allows. The frame the window manager adds is
+    // not known before the window shows: room is kept for a title bar and a
+    // border as the style draws them for windows of its own.
+    if (const auto size = config().windowsize()) {
         resize(heldtoscreen(*size));
+    } else {
+        const int border = 2 * style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+        const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        resize(heldtoscreen(sizeHint(), QSize(border, title + border)));
+    }
+
+    // The window does not wait for the release feed: the notice shows when
+    // the answer comes. The settings can turn the lookup off.
+    if (config().boolean(QStringLiteral("checkForUpdates"), true)) {
+        _updatecheck = new UpdateCheck(this);
+        connect(_updatecheck, &UpdateCheck::finished, mainframe, &MainFrame::showupdate);
+        _updatecheck->start();
+    }
 }
 
 // The panel's selection and clipboard actions, between Undo/Redo and the map's
@@ -293,6 +310,9 @@ bool MainWindow::exit()
         return false;
     // Saved or discarded: nothing is left to recover.
     _document->closing();
+    // A lookup still waiting for the feed ends with the window.
+    if (_updatecheck)
+        _updatecheck->cancel();
     config().setwindowsize(size());
     config().setzoom(canvas()->zoom());
     SettingsFile::save(this);

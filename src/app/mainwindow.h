@@ -21,6 +21,7 @@ class QDropEvent;
 class QMimeData;
 class QMenu;
 class QStatusBar;
+class UpdateCheck;
 
 // The top-level window: the menu bar, the title, the close handling and the
 // editing panel as central widget. It wires the menus to the commands.
@@ -124,5 +125,7 @@ private:
     Dungeon *_dungeon = nullptr;
     DocumentCommands *_document = nullptr;
     FindCommands *_find = nullptr;
+    // Null when the settings turned the lookup off.
+    UpdateCheck *_updatecheck = nullptr;
     ExportCommands _export{this};
 };

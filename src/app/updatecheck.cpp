@@ -3,25 +3,21 @@
 #include "regularfile.h"
 #include "version.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringList>
-#include <QTimer>
 #include <QXmlStreamReader>
 
 #include <algorithm>
 #include <array>
-#include <memory>
 
 namespace {
 
-// Start-up waits for the lookup, so a dead network must not hold it for long.
+// A notice that comes later than this is not worth a connection kept open.
 constexpr int feedtimeoutms = 5000;
 // A feed names one version in a few kilobytes; anything much larger is not
-// worth holding in memory while the window waits.
+// worth holding in memory.
 constexpr qint64 maxfeedbytes = qint64(1) << 20;
 // Longer texts are no version number; the notice's width stays sane.
 constexpr int maxversionlength = 64;
@@ -88,6 +84,16 @@ bool succeeded(const QNetworkReply *reply)
     return !status.isValid() || (status.toInt() >= 200 && status.toInt() < 300);
 }
 
+// A local feed (file://) is read as a file: only a regular one, and only up
+// to the same size.
+std::optional<QByteArray> readlocalfeed(const QUrl &url)
+{
+    QByteArray body;
+    if (!RegularFile::read(url.toLocalFile(), maxfeedbytes, &body))
+        return std::nullopt;
+    return body;
+}
+
 } // namespace
 
 std::optional<QString> parsereleasefeed(const QByteArray &body)
@@ -102,113 +108,127 @@ std::optional<QString> parsereleasefeed(const QByteArray &body)
     return pieces.at(2);
 }
 
-QString getlatestversion()
+UpdateCheck::UpdateCheck(QObject *parent) : QObject(parent)
 {
-    return getlatestversion(QUrl(projectrssurl()), feedtimeoutms);
+    _deadline.setSingleShot(true);
+    connect(&_deadline, &QTimer::timeout, this, &UpdateCheck::deadlinereached);
 }
 
-namespace {
-
-// Reads the body as it arrives and gives up, within timeoutms of the start,
-// on anything that takes longer or grows beyond maxfeedbytes.
-class FeedRequest
+UpdateCheck::~UpdateCheck()
 {
-public:
-    FeedRequest(const QUrl &url, int timeoutms) : _timeoutms(timeoutms)
-    {
-        QNetworkRequest request(url);
-        // Follow redirects, but never from https down to http.
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                             QNetworkRequest::NoLessSafeRedirectPolicy);
-        // Qt inflates a compressed answer without any bound: ask for none, and
-        // since the header is the program's own, Qt leaves whatever arrives as
-        // it is.
-        request.setRawHeader("Accept-Encoding", "identity");
-        _reply.reset(_manager.get(request));
-        _reply->setReadBufferSize(64 * 1024);
-    }
+    cancel();
+}
 
-    std::optional<QByteArray> run()
-    {
-        _clock.start();
-        QEventLoop loop;
-        QTimer deadline;
-        deadline.setSingleShot(true);
-        // abort() finishes the reply, which ends the loop.
-        QObject::connect(&deadline, &QTimer::timeout, _reply.get(), &QNetworkReply::abort);
-        QObject::connect(_reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        QObject::connect(_reply.get(), &QNetworkReply::metaDataChanged, [this] { checksize(); });
-        QObject::connect(_reply.get(), &QNetworkReply::readyRead, [this] { readbody(); });
-        if (!_reply->isFinished()) {
-            deadline.start(_timeoutms);
-            // The window is not shown yet; user input waits until the lookup is done.
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
-        }
-        deadline.stop();
-        if (!_refused)
-            readbody();
-        const bool ok = !_refused && succeeded(_reply.get());
-        _reply->close();
-        return ok ? std::optional<QByteArray>(_body) : std::nullopt;
-    }
+void UpdateCheck::start()
+{
+    start(QUrl(projectrssurl()), feedtimeoutms);
+}
 
-private:
-    void refuse()
-    {
-        _refused = true;
-        _body.clear();
+void UpdateCheck::start(const QUrl &url, int timeoutms)
+{
+    cancel();
+    _running = true;
+    _body.clear();
+    _refused = false;
+    _timeoutms = timeoutms;
+    if (url.isLocalFile()) {
+        // A megabyte at most, from a regular file: read at once, and told
+        // from the event loop like an answer.
+        const std::optional<QByteArray> body = readlocalfeed(url);
+        _body = body.value_or(QByteArray());
+        _refused = !body;
+        _deadline.start(0);
+        return;
+    }
+    if (!_manager)
+        _manager = new QNetworkAccessManager(this);
+    QNetworkRequest request(url);
+    // Follow redirects, but never from https down to http.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Qt inflates a compressed answer without any bound: ask for none, and
+    // since the header is the program's own, Qt leaves whatever arrives as it is.
+    request.setRawHeader("Accept-Encoding", "identity");
+    _reply = _manager->get(request);
+    _reply->setReadBufferSize(64 * 1024);
+    connect(_reply, &QNetworkReply::metaDataChanged, this, &UpdateCheck::checksize);
+    connect(_reply, &QNetworkReply::readyRead, this, &UpdateCheck::readbody);
+    connect(_reply, &QNetworkReply::finished, this, &UpdateCheck::replyfinished);
+    _clock.start();
+    _deadline.start(timeoutms);
+}
+
+void UpdateCheck::deadlinereached()
+{
+    if (_reply)
+        refuse();
+    else
+        finish(_refused ? std::nullopt : std::optional<QByteArray>(_body));
+}
+
+void UpdateCheck::cancel()
+{
+    _deadline.stop();
+    _running = false;
+    if (!_reply)
+        return;
+    QNetworkReply *reply = _reply;
+    _reply = nullptr;
+    disconnect(reply, nullptr, this, nullptr);
+    reply->abort();
+    reply->deleteLater();
+}
+
+void UpdateCheck::refuse()
+{
+    _refused = true;
+    _body.clear();
+    // abort() finishes the reply, which ends the lookup.
+    if (_reply)
         _reply->abort();
-    }
+}
 
-    // A declared length beyond the bound is refused before any of the body.
-    void checksize()
-    {
-        const QVariant length = _reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > maxfeedbytes)
+// A declared length beyond the bound is refused before any of the body.
+void UpdateCheck::checksize()
+{
+    const QVariant length = _reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > maxfeedbytes)
+        refuse();
+}
+
+// A body at full speed keeps the event loop busy; the clock is checked here
+// too, so the deadline holds even if the timer comes late.
+void UpdateCheck::readbody()
+{
+    while (!_refused && _reply && _reply->bytesAvailable() > 0) {
+        _body += _reply->read(maxfeedbytes + 1 - _body.size());
+        if (_body.size() > maxfeedbytes || _clock.hasExpired(_timeoutms))
             refuse();
     }
-
-    // A body at full speed keeps the event loop busy; the clock is checked
-    // here too, so the deadline holds even if the timer comes late.
-    void readbody()
-    {
-        if (_refused)
-            return;
-        while (_reply->bytesAvailable() > 0) {
-            _body += _reply->read(maxfeedbytes + 1 - _body.size());
-            if (_body.size() > maxfeedbytes || _clock.hasExpired(_timeoutms)) {
-                refuse();
-                return;
-            }
-        }
-    }
-
-    const int _timeoutms;
-    QNetworkAccessManager _manager;
-    std::unique_ptr<QNetworkReply> _reply;
-    QElapsedTimer _clock;
-    QByteArray _body;
-    bool _refused = false;
-};
-
-// A local feed (file://) is read as a file: only a regular one, and only up
-// to the same size.
-std::optional<QByteArray> readlocalfeed(const QUrl &url)
-{
-    QByteArray body;
-    if (!RegularFile::read(url.toLocalFile(), maxfeedbytes, &body))
-        return std::nullopt;
-    return body;
 }
 
-} // namespace
-
-QString getlatestversion(const QUrl &url, int timeoutms)
+void UpdateCheck::replyfinished()
 {
-    const std::optional<QByteArray> body =
-        url.isLocalFile() ? readlocalfeed(url) : FeedRequest(url, timeoutms).run();
+    if (!_reply)
+        return;
+    readbody();
+    QNetworkReply *reply = _reply;
+    _reply = nullptr;
+    disconnect(reply, nullptr, this, nullptr);
+    const bool ok = !_refused && succeeded(reply);
+    reply->close();
+    // Still inside the reply's own signal: it goes once that has returned.
+    reply->deleteLater();
+    finish(ok ? std::optional<QByteArray>(_body) : std::nullopt);
+}
+
+void UpdateCheck::finish(const std::optional<QByteArray> &body)
+{
+    _deadline.stop();
+    _running = false;
     std::optional<QString> version;
     if (body)
         version = parsereleasefeed(*body);
-    return version.value_or(projectversion);
+    _body.clear();
+    emit finished(version.value_or(projectversion));
 }

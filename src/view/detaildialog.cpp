@@ -10,7 +10,80 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QVector>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+// A paragraph end in the field's raw text is a line break of the detail.
+QString paragraphstolines(QString text)
+{
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+// Where each character of shown begins in original, and original's size at
+// the end; nothing when shown is not original as the field shows it. The
+// field shows a plain text character for character, except that every line
+// end (a carriage return and line feed together included) becomes one
+// paragraph end.
+std::optional<QVector<int>> alignshown(const QString &original, const QString &shown)
+{
+    QVector<int> at;
+    at.reserve(shown.size() + 1);
+    int i = 0;
+    for (const QChar c : shown) {
+        if (i >= original.size())
+            return std::nullopt;
+        at.append(i);
+        const QChar o = original.at(i);
+        if (o == c) {
+            ++i;
+        } else if (c == QChar::ParagraphSeparator && o == QLatin1Char('\r') &&
+                   original.midRef(i + 1, 1) == QLatin1String("\n")) {
+            i += 2;
+        } else if (c == QChar::ParagraphSeparator &&
+                   (o == QLatin1Char('\r') || o == QLatin1Char('\n') ||
+                    o == QChar::ParagraphSeparator || o.unicode() == 0xfdd0 ||
+                    o.unicode() == 0xfdd1)) {
+            ++i;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (i != original.size())
+        return std::nullopt;
+    at.append(i);
+    return at;
+}
+
+// The detail the user made of original: shown is how the field showed it,
+// edited how it holds it now. The head and tail that shown and edited share
+// are taken from original, so that only the part between them is the user's.
+QString splice(const QString &original, const QString &shown, const QString &edited)
+{
+    const std::optional<QVector<int>> at = alignshown(original, shown);
+    if (!at)
+        return paragraphstolines(edited);
+    const int limit = std::min(shown.size(), edited.size());
+    int head = 0;
+    while (head < limit && shown.at(head) == edited.at(head))
+        ++head;
+    int tail = 0;
+    while (tail < limit - head &&
+           shown.at(shown.size() - 1 - tail) == edited.at(edited.size() - 1 - tail))
+        ++tail;
+    return original.left(at->at(head)) +
+           paragraphstolines(edited.mid(head, edited.size() - head - tail)) +
+           original.mid(at->at(shown.size() - tail));
+}
+
+} // namespace
 
 DetailDialog::DetailDialog(QWidget *parent) : QDialog(parent)
 {
@@ -38,6 +111,8 @@ DetailDialog::DetailDialog(QWidget *parent) : QDialog(parent)
 
     detailtext = new QTextEdit(this);
     detailtext->setObjectName(QStringLiteral("detailtext"));
+    // Tab goes on to the buttons, so the dialog can be finished from the keys.
+    detailtext->setTabChangesFocus(true);
     auto *detaillabel = new QLabel(QStringLiteral("詳細(&D)"), this);
     detaillabel->setAlignment(Qt::AlignTop | Qt::AlignRight);
     detaillabel->setBuddy(detailtext);
@@ -59,23 +134,60 @@ DetailDialog::DetailDialog(QWidget *parent) : QDialog(parent)
     connect(buttonbox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttonbox, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(forecolorbutton, &QPushButton::clicked, this, &DetailDialog::forecolorbutton_clicked);
+    // Enter in the detail starts a new line; Ctrl+Enter accepts from any field.
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto *accept = new QShortcut(QKeySequence(Qt::CTRL | key), this);
+        connect(accept, &QShortcut::activated, this, &QDialog::accept);
+    }
 }
 
 void DetailDialog::setvalue(int x, int y, const QString &mark, const QString &detail,
                             const QColor &color)
 {
     setWindowTitle(QStringLiteral("(%1, %2)").arg(x).arg(y));
+    _mark = mark;
     marktext->setText(fitmark(mark));
+    _shownmark = marktext->text();
+    _detail = detail;
     // As plain text: Qt's guess at rich text would show "<b>" as bold and
-    // drop "<A>", and OK would store the changed text.
+    // drop "<A>".
     detailtext->setPlainText(detail);
+    _showndetail = shownraw();
+    _color = color;
     forecolorbox->color = color;
     forecolorbox->update();
 }
 
+bool DetailDialog::markchanged() const
+{
+    return marktext->text() != _shownmark;
+}
+
+bool DetailDialog::detailchanged() const
+{
+    return shownraw() != _showndetail;
+}
+
+bool DetailDialog::colorchanged() const
+{
+    return forecolorbox->color != _color;
+}
+
 QString DetailDialog::mark() const
 {
-    return fitmark(marktext->text());
+    return markchanged() ? fitmark(marktext->text()) : _mark;
+}
+
+QString DetailDialog::detail() const
+{
+    return detailchanged() ? splice(_detail, _showndetail, shownraw()) : _detail;
+}
+
+// Not toPlainText(): it turns no-break spaces into spaces and line
+// separators into line breaks.
+QString DetailDialog::shownraw() const
+{
+    return detailtext->document()->toRawText();
 }
 
 QString DetailDialog::fitmark(const QString &mark)

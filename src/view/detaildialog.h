@@ -12,7 +12,11 @@ class QTextEdit;
 
 // Edits the note of one cell: its mark, its detail and the colour the mark
 // is drawn in. The dialog changes nothing itself; its owner fills it with
-// setvalue() and reads the widgets back after OK.
+// setvalue() and, after OK, stores only the fields the user changed.
+//
+// A field the user left as shown (or typed back to it) keeps its text
+// exactly: a mark longer than the field, a colour text the swatch cannot
+// show as written, characters the text field shows differently.
 class DetailDialog : public QDialog
 {
     Q_OBJECT
@@ -21,11 +25,21 @@ public:
     explicit DetailDialog(QWidget *parent);
 
     // x, y: the cell's view coordinates, shown in the title as "(x, y)".
-    // The detail goes in as plain text, so that OK without typing stores it
-    // unchanged, markup-like characters included.
+    // The detail goes in as plain text, so that markup-like characters are
+    // shown as the characters they are.
     void setvalue(int x, int y, const QString &mark, const QString &detail, const QColor &color);
-    // The mark as the field holds it, cut like a stored mark.
+
+    bool markchanged() const;
+    bool detailchanged() const;
+    bool colorchanged() const;
+    bool changed() const { return markchanged() || detailchanged() || colorchanged(); }
+    // The mark to store: the one given to setvalue() while the field shows
+    // it unchanged, else the field's text cut like a stored mark.
     QString mark() const;
+    // The detail to store: the one given to setvalue() with only the part
+    // the user changed replaced, so that the characters around an edit stay
+    // as they were (no-break spaces, line separators, carriage returns).
+    QString detail() const;
 
     int exec_() { return exec(); }
 
@@ -41,4 +55,15 @@ public:
 
 public slots:
     void forecolorbutton_clicked();
+
+private:
+    // The detail field's text as the document holds it: no-break spaces and
+    // line separators as they are, each paragraph end as U+2029.
+    QString shownraw() const;
+
+    QString _mark;
+    QString _shownmark;
+    QString _detail;
+    QString _showndetail;
+    QColor _color;
 };

@@ -62,9 +62,9 @@ MainFrame::MainFrame(QWidget *parent, const QString &latestversion) : QFrame(par
 {
     setFont(uifont());
     createwidgets();
-    createupdatenotice(latestversion);
     layoutwidgets();
     connectsignals();
+    showupdate(latestversion);
     // Keys chart from the start, without a click on the map first.
     mapframe->setFocus();
 }
@@ -114,11 +114,11 @@ void MainFrame::createwidgets()
         w->setFocusPolicy(Qt::TabFocus);
 }
 
-void MainFrame::createupdatenotice(const QString &latestversion)
+void MainFrame::showupdate(const QString &latestversion)
 {
     // An empty version means no lookup was made; any other text that is not
     // exactly the running version, an older one included, brings the notice.
-    if (latestversion.isEmpty() || latestversion == projectversion)
+    if (update || latestversion.isEmpty() || latestversion == projectversion)
         return;
     update = new QLabel(this);
     update->setObjectName(QStringLiteral("update"));
@@ -132,6 +132,9 @@ void MainFrame::createupdatenotice(const QString &latestversion)
     update->setText(QStringLiteral("<a href='%1'>最新のKarvelo(%2)がダウンロードできます。</a>")
                         .arg(url, latestversion.toHtmlEscaped()));
     update->setOpenExternalLinks(true);
+    // Below everything else, once the answer has come.
+    static_cast<QGridLayout *>(layout())->addWidget(update, 6, 0, 1, 3);
+    update->show();
 }
 
 void MainFrame::layoutwidgets()
@@ -145,8 +148,6 @@ void MainFrame::layoutwidgets()
     layout->addWidget(selectbutton, 4, 1, 1, 2);
     layout->addWidget(setbackcolorbutton, 5, 1, 1, 1);
     layout->addWidget(backcolorbox, 5, 2, 1, 1);
-    if (update)
-        layout->addWidget(update, 6, 0, 1, 3);
 }
 
 void MainFrame::connectsignals()
@@ -223,7 +224,13 @@ MapEngine *MainFrame::map() const
 
 void MainFrame::setfloor(Floor *floor)
 {
+    if (Floor *shown = this->floor())
+        disconnect(shown, nullptr, this, nullptr);
     mapframe->setfloor(floor);
+    // After every edit, Undo, Redo and load the label shows the note as it
+    // now is, without waiting for the pointer to move.
+    if (floor)
+        connect(floor, &Floor::contentchanged, this, &MainFrame::refreshdetail);
     _detailcell.reset();
     // The view goes to the cell the cursor landed on, as for a key move.
     if (map())
@@ -248,27 +255,22 @@ void MainFrame::givekeystomap()
 
 void MainFrame::showcursorcell()
 {
-    if (mapframe->pointerinside())
-        return;
-    const CellCursor cursor = mapframe->cursor();
-    showdetail(cursor.x(), cursor.y());
+    _detailcell = std::nullopt;
+    _labelshown = true;
+    refreshdetail();
 }
 
-// The label shows the cell under the pointer, or the cursor's when the
-// pointer is elsewhere or has not moved over the canvas yet.
+// The label names the selection as it changes, with the cell it is about.
 void MainFrame::selectionchanged()
 {
-    if (mapframe->pointerinside() && _detailcell) {
-        refreshdetail();
-        return;
-    }
-    const CellCursor cursor = mapframe->cursor();
-    showdetail(cursor.x(), cursor.y());
+    _labelshown = true;
+    refreshdetail();
 }
 
 void MainFrame::mouse_moved(int x, int y, int b)
 {
     _detailcell = QPoint(x, y);
+    _labelshown = true;
     showdetail(x, y);
     // A drag that reaches the edge of the view takes the view along, so a
     // room larger than the view is drawn in one drag.
@@ -307,9 +309,16 @@ void MainFrame::showdetail(int x, int y)
 
 void MainFrame::refreshdetail()
 {
-    // Empty until the pointer has first moved over the canvas.
-    if (_detailcell)
+    // Empty until the pointer or the keys first pointed at a cell.
+    if (!_labelshown)
+        return;
+    if (_detailcell) {
         showdetail(_detailcell->x(), _detailcell->y());
+        return;
+    }
+    // The cursor as the map now holds it: an Undo may have shrunk the map.
+    const CellCursor cursor = mapframe->cursor();
+    showdetail(cursor.x(), cursor.y());
 }
 
 // Corners outside the map are clamped into it; a rectangle with no cell of
@@ -364,17 +373,23 @@ void MainFrame::editnote(int x, int y)
                     getcolorfromstring(map.getforecolor(x, y)));
     dialog.exec_();
     givekeystomap();
-    if (dialog.result() != QDialog::Accepted)
+    // OK with nothing changed is no edit: no history step, no unsaved change.
+    if (dialog.result() != QDialog::Accepted || !dialog.changed())
         return;
-    const QString forecolor = getcolorstring(dialog.forecolorbox->color);
     // The dialog ran its own event loop: the note goes to the floor it was
     // asked for, reached again through it.
     if (floor != this->floor() || !this->map())
         return;
     MapEngine &edited = *this->map();
-    edited.setmark(x, y, dialog.mark());
-    edited.setdetail(x, y, dialog.detailtext->toPlainText());
-    edited.setforecolor(x, y, forecolor);
+    // Only what the user changed is written: the other fields keep their
+    // stored text, which the dialog may show differently (a long mark cut,
+    // a colour text as the swatch's colour, a backslash not doubled).
+    if (dialog.markchanged())
+        edited.setmark(x, y, dialog.mark());
+    if (dialog.detailchanged())
+        edited.setdetail(x, y, dialog.detail());
+    if (dialog.colorchanged())
+        edited.setforecolor(x, y, getcolorstring(dialog.forecolorbox->color));
     recordedit();
 }
 

@@ -25,8 +25,7 @@ class MainFrame : public QFrame
 {
     Q_OBJECT
 public:
-    // latestversion: the version the release feed names; the notice shows
-    // when it is not empty and differs from the running version.
+    // latestversion: as for showupdate().
     explicit MainFrame(QWidget *parent, const QString &latestversion = QString());
 
     MapFrame *mapframe = nullptr;
@@ -51,8 +50,10 @@ public:
     // opened for.
     QMenu *create_wall_menu(const QString &direction);
 
-    // Rewrites the detail label for the cell the pointer last moved over,
-    // after something changed what it shows (its note, the coordinates).
+    // Rewrites the detail label for the cell it is about, after something
+    // changed what it shows (its note, the coordinates): the cell the
+    // pointer last moved over, or the cursor cell when the keys were used
+    // or the pointer left the canvas since.
     void refreshdetail();
     // Shows floor and edits it from now on (null: none); see MapFrame::setfloor.
     void setfloor(Floor *floor);
@@ -78,6 +79,9 @@ public slots:
     void mouse_drag_released(int x1, int y1, int x2, int y2, int eraseonly);
     void mouse_released(int x1, int y1, const QString &direction);
     void create_wall_menu_triggered(int x1, int y1, const QString &direction, int wall);
+    // The version the release feed names, when its answer comes: the notice
+    // shows (once) when it is not empty and differs from the running version.
+    void showupdate(const QString &latestversion);
     void setbackcolorbutton_clicked();
     // The canvas's keyboard reports, at its cursor (world cells).
     void cursor_moved(int x, int y);
@@ -89,7 +93,6 @@ public slots:
 
 private:
     void createwidgets();
-    void createupdatenotice(const QString &latestversion);
     void layoutwidgets();
     // Builds the wall menus and connects the canvas, the panel's own signal
     // and the set-colour button to the panel's handlers; runs last.
@@ -99,7 +102,8 @@ private:
     void scrolltocell(int x, int y);
     // The keys go back to the map after a dialog or menu the map opened.
     void givekeystomap();
-    // While the pointer is off the canvas the label shows the cursor cell.
+    // The label follows the cursor cell from now on, until the pointer moves
+    // over the canvas.
     void showcursorcell();
     // The label follows a change of the selection.
     void selectionchanged();
@@ -111,6 +115,9 @@ private:
     void showdetail(int x, int y);
 
     MapScrollArea *_scrollarea = nullptr;
-    // The cell of the last reported move; none before the first.
+    // The cell of the last reported move; none while the label follows the
+    // cursor cell.
     std::optional<QPoint> _detailcell;
+    // The label is empty until the pointer or the keys point at a cell.
+    bool _labelshown = false;
 };

@@ -1,6 +1,7 @@
 #include "mapframe.h"
 
 #include "floor.h"
+#include "cursoroutline.h"
 #include "mapengine.h"
 #include "mapimages.h"
 #include "maprenderer.h"
@@ -12,7 +13,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
-#include <QPolygon>
 
 #include <algorithm>
 #include <cstdlib>
@@ -387,6 +387,7 @@ void MapFrame::mousepress(const QMouseEvent &event)
     _px1 = _px2 = pos.x();
     _py1 = _py2 = pos.y();
     _pos1 = pos;
+    _pressscreen = event.globalPos();
     _pressedbutton = event.buttons();
     _dragging = false;
     // A click, an edge click or the start of a drag also puts the keyboard
@@ -405,8 +406,10 @@ bool MapFrame::selectinggesture() const
     return selectmode && !setoriginemode && _pressedbutton == Qt::LeftButton;
 }
 
-// Positions are kept in map pixels, the drag distance too: the same
-// gesture on the map is a drag or a click at every zoom.
+// A press becomes a drag once the pointer has moved the drag distance both
+// on the screen and on the map: at a low zoom a hand's jitter of a few
+// screen pixels spans many map pixels and is no drag, and at a high zoom a
+// drag covers as much of the map as at 100 %.
 void MapFrame::mousemove(const QMouseEvent &event)
 {
     _pointerpos = event.pos();
@@ -418,8 +421,10 @@ void MapFrame::mousemove(const QMouseEvent &event)
     _py2 = pos.y();
     if (rect().contains(event.pos()))
         _pointerinside = true;
+    const int distance = QApplication::startDragDistance();
     if (_pressedbutton != Qt::NoButton &&
-        (pos - _pos1).manhattanLength() >= QApplication::startDragDistance())
+        (event.globalPos() - _pressscreen).manhattanLength() >= distance &&
+        (pos - _pos1).manhattanLength() >= distance)
         _dragging = true;
     if (_dragging && selectinggesture())
         _selection->drag(cell);
@@ -510,60 +515,27 @@ CellCursor MapFrame::cursor() const
     return shown;
 }
 
-QRect MapFrame::cursorrect() const
+CursorOutline MapFrame::cursoroutline() const
 {
     const CellCursor c = cursor();
     const QRect cell = cellrect(c.x(), c.y());
-    // The tiles reach a margin's width into the cell from each grid line.
-    const QRect inside =
-        tocanvas(cell.adjusted(marginx() + 1, marginy() + 1, -marginx(), -marginy()));
-    return inside.width() >= 6 && inside.height() >= 6 ? inside : tocanvas(cell);
+    // Both grid lines of the cell, the right and bottom one included.
+    const QRect box = tocanvas(QRect(cell.topLeft(), cell.size() + QSize(1, 1)));
+    // A map pixel per ring from 100 % up, a canvas pixel below.
+    return CursorOutline(box, c.facing(), _zoom / 100);
 }
 
-// An outline two pixels thick, and a small triangle pointing at the faced
-// side. Orange, so it is not taken for a drag rectangle (red, green or blue).
+QRect MapFrame::cursorrect() const
+{
+    return cursoroutline().bounds();
+}
+
 void MapFrame::paintcursor(QPainter &painter, const QRegion &area)
 {
-    if (!hasFocus() || !area.intersects(cursorrect()))
+    const CursorOutline outline = cursoroutline();
+    if (!hasFocus() || !area.intersects(outline.bounds()))
         return;
-    const QRect r = cursorrect();
-    const QColor color(255, 128, 0);
-    const int t = 2;
-    painter.fillRect(QRect(r.left(), r.top(), r.width(), t), color);
-    painter.fillRect(QRect(r.left(), r.bottom() - t + 1, r.width(), t), color);
-    painter.fillRect(QRect(r.left(), r.top(), t, r.height()), color);
-    painter.fillRect(QRect(r.right() - t + 1, r.top(), t, r.height()), color);
-
-    // The triangle sits just inside the outline, as deep as a quarter of the
-    // cell and twice as wide at its base.
-    const QRect in = r.adjusted(t, t, -t, -t);
-    const int depth = std::max(1, std::min(in.width(), in.height()) / 4);
-    const QPoint c = in.center();
-    QPolygon mark;
-    switch (_cursor.facing()) {
-    case CellCursor::Up:
-        mark << QPoint(c.x(), in.top()) << QPoint(c.x() - depth, in.top() + depth)
-             << QPoint(c.x() + depth, in.top() + depth);
-        break;
-    case CellCursor::Down:
-        mark << QPoint(c.x(), in.bottom()) << QPoint(c.x() - depth, in.bottom() - depth)
-             << QPoint(c.x() + depth, in.bottom() - depth);
-        break;
-    case CellCursor::Left:
-        mark << QPoint(in.left(), c.y()) << QPoint(in.left() + depth, c.y() - depth)
-             << QPoint(in.left() + depth, c.y() + depth);
-        break;
-    case CellCursor::Right:
-        mark << QPoint(in.right(), c.y()) << QPoint(in.right() - depth, c.y() - depth)
-             << QPoint(in.right() - depth, c.y() + depth);
-        break;
-    }
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(QPen(color, 1));
-    painter.setBrush(color);
-    painter.drawPolygon(mark);
-    painter.restore();
+    outline.paint(painter);
 }
 
 void MapFrame::placecursor(int x, int y)

@@ -15,6 +15,7 @@
 #include <optional>
 
 class MapEngine;
+class CursorOutline;
 class QEvent;
 class QFocusEvent;
 class QKeyEvent;
@@ -110,8 +111,8 @@ public:
     // The keyboard cursor, on a cell of the current map. It is shown while
     // the canvas has the keyboard focus.
     CellCursor cursor() const;
-    // The canvas pixels the cursor is drawn in: the part of its cell that the
-    // wall tiles leave free, so that the edges stay visible under it.
+    // The canvas pixels the cursor is drawn in: its cell with the grid lines
+    // around it and a little beyond (see CursorOutline).
     QRect cursorrect() const;
     // Puts the keyboard cursor on a cell (world cells, kept inside the map)
     // and reports it as a cursor move, so that the panel scrolls it into view.
@@ -186,6 +187,7 @@ private:
     // Tells the rulers when what they show has changed since the last call.
     void checkview();
 
+    CursorOutline cursoroutline() const;
     void paintcursor(QPainter &painter, const QRegion &area);
     // The map's size in cells; 1 x 1 while there is no map.
     QSize cellcount() const;
@@ -213,6 +215,8 @@ private:
     int _px1 = 0;
     int _py1 = 0;
     QPoint _pos1;
+    // Screen position of the press.
+    QPoint _pressscreen;
     // Cell and map pixel of the last press or move.
     int _x2 = 0;
     int _y2 = 0;

@@ -40,6 +40,14 @@ void MapScrollArea::updaterulers()
     _leftruler->update();
 }
 
+QSize MapScrollArea::sizeHint() const
+{
+    const QMargins margins = viewportMargins();
+    const int frame = 2 * frameWidth();
+    return _canvas->canvassize() + QSize(margins.left() + margins.right() + frame,
+                                         margins.top() + margins.bottom() + frame);
+}
+
 void MapScrollArea::resizeEvent(QResizeEvent *event)
 {
     QScrollArea::resizeEvent(event);

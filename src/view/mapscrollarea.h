@@ -37,6 +37,9 @@ public:
     bool autoscrolling() const { return _autoscroll.isActive(); }
     // Rulers follow the map: their width, position and labels.
     void updaterulers();
+    // Room for the whole canvas at the zoom in use, with the rulers, without
+    // scroll bars: what a window sized to the map gives the scroll area.
+    QSize sizeHint() const override;
 
 protected:
     void wheelEvent(QWheelEvent *event) override;

@@ -99,6 +99,9 @@ private slots:
     void updatenotice_data();
     void updatenotice();
     void canvastakesthekeys();
+    void detaillabelfollowshistory();
+    void firstwindowshowsthemap_data();
+    void firstwindowshowsthemap();
     void chartingkeysfreeofshortcuts();
 
 private:
@@ -666,6 +669,75 @@ void TestMainWindow::canvastakesthekeys()
     QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(windowmap()->getdata(2, 0, QLatin1Char('v')), 1);
     QCOMPARE(QApplication::focusWidget(), canvas);
+}
+
+// The label under the map shows the cursor cell's note as it is after
+// Delete, Undo and Redo, without the pointer moving.
+void TestMainWindow::detaillabelfollowshistory()
+{
+    const auto window = makewindow();
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    MapFrame *canvas = window->mainframe->mapframe;
+    QLabel *label = window->mainframe->detail;
+    windowmap()->setdetail(0, 0, QStringLiteral("stairs"));
+    window->floor()->record();
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(canvas, &leave);
+    const QString withnote = QStringLiteral("(0, 19)\nstairs");
+    const QString without = QStringLiteral("(0, 19)\n");
+    QCOMPARE(label->text(), withnote);
+
+    QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Delete);
+    QCOMPARE(label->text(), without);
+    QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(label->text(), withnote);
+    window->redoact->trigger();
+    QCOMPARE(label->text(), without);
+    window->undoact->trigger();
+    QCOMPARE(label->text(), withnote);
+}
+
+void TestMainWindow::firstwindowshowsthemap_data()
+{
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<bool>("whole"); // shown whole on the test platform's 800 x 600 screen
+
+    QTest::newRow("50 %") << 50 << true;
+    QTest::newRow("100 %") << 100 << false;
+    QTest::newRow("400 %") << 400 << false;
+}
+
+// With no stored size the window opens at the size that shows the whole map
+// at the zoom in use, where the screen's free area has room for it; along a
+// side where it has not, the window takes nearly all of that area.
+void TestMainWindow::firstwindowshowsthemap()
+{
+    QFETCH(int, zoom);
+    QFETCH(bool, whole);
+    const auto window = makewindow("zoom: " + QByteArray::number(zoom) + "\n");
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(available.size(), QSize(800, 600));
+    const QRect frame = window->frameGeometry();
+    QVERIFY2(frame.width() <= available.width() && frame.height() <= available.height(),
+             qPrintable(QStringLiteral("%1 x %2").arg(frame.width()).arg(frame.height())));
+    const QSize canvas = window->mainframe->mapframe->size();
+    const QSize shown = window->mainframe->scrollarea()->viewport()->size();
+    const QString sizes = QStringLiteral("%1 x %2 of %3 x %4")
+                              .arg(shown.width())
+                              .arg(shown.height())
+                              .arg(canvas.width())
+                              .arg(canvas.height());
+    if (whole)
+        QVERIFY2(shown.width() >= canvas.width() && shown.height() >= canvas.height(),
+                 qPrintable(sizes));
+    if (shown.width() < canvas.width())
+        QVERIFY2(frame.width() >= available.width() * 9 / 10, qPrintable(sizes));
+    if (shown.height() < canvas.height())
+        QVERIFY2(frame.height() >= available.height() * 9 / 10, qPrintable(sizes));
 }
 
 // None of the canvas's keys is a shortcut of the window's enabled actions,

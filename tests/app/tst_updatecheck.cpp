@@ -115,6 +115,25 @@ QByteArray entityfeed(int uses)
     return body + "</title></item></channel></rss>";
 }
 
+// One lookup, run to its end from the event loop as the window runs it: of
+// the feed the settings name when no url is given.
+QString lookupversion(const QUrl &url = QUrl(), int timeoutms = 0)
+{
+    UpdateCheck check;
+    QString version;
+    QEventLoop loop;
+    QObject::connect(&check, &UpdateCheck::finished, &loop, [&](const QString &found) {
+        version = found;
+        loop.quit();
+    });
+    if (url.isEmpty())
+        check.start();
+    else
+        check.start(url, timeoutms);
+    loop.exec();
+    return version;
+}
+
 // A small HTTP/1.1 server on 127.0.0.1 answering each path with a canned
 // response; a path without one is accepted and never answered.
 class FeedServer : public QObject
@@ -136,14 +155,18 @@ public:
 
     // The paths requested so far, in order.
     QList<QByteArray> requests;
+    // How many connections the client has closed.
+    int closed = 0;
 
     FeedServer() { connect(&_server, &QTcpServer::newConnection, this, &FeedServer::accept); }
 
 private slots:
     void accept()
     {
-        while (QTcpSocket *socket = _server.nextPendingConnection())
+        while (QTcpSocket *socket = _server.nextPendingConnection()) {
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+            connect(socket, &QTcpSocket::disconnected, this, [this] { ++closed; });
+        }
     }
 
 private:
@@ -192,6 +215,7 @@ private slots:
     void lookup();
     void refusedconnection();
     void silentservergivesup();
+    void windowdoesnotwait();
     void startupnotice_data();
     void startupnotice();
     void hostilefeed_data();
@@ -276,7 +300,7 @@ void TestUpdateCheck::lookup()
     QFETCH(QString, expected);
     config().root()->set(QStringLiteral("releaseFeedUrl"),
                          YamlNode::scalar(_server->url(path).toString()));
-    QCOMPARE(getlatestversion(), expected);
+    QCOMPARE(lookupversion(), expected);
     QCOMPARE(_server->requests.value(0), path.toLatin1());
 }
 
@@ -286,15 +310,37 @@ void TestUpdateCheck::refusedconnection()
     QVERIFY(closed.listen(QHostAddress::LocalHost));
     const QUrl url(QStringLiteral("http://127.0.0.1:%1/feed").arg(closed.serverPort()));
     closed.close();
-    QCOMPARE(getlatestversion(url, 5000), projectversion);
+    QCOMPARE(lookupversion(url, 5000), projectversion);
 }
 
-// A server that takes the connection and never answers must not hold up the
-// start-up beyond the time-out.
+// A server that takes the connection and never answers is given up at the
+// time-out.
 void TestUpdateCheck::silentservergivesup()
 {
-    QCOMPARE(getlatestversion(_server->url(QStringLiteral("/silent")), 300), projectversion);
+    QCOMPARE(lookupversion(_server->url(QStringLiteral("/silent")), 300), projectversion);
     QCOMPARE(_server->requests, QList<QByteArray>({"/silent"}));
+}
+
+// The window does not wait for the feed: it shows while a server that took
+// the connection has not answered, and closing it ends the lookup, its
+// connection too.
+void TestUpdateCheck::windowdoesnotwait()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    configfilename() = dir.filePath(QStringLiteral("Karvelo.config"));
+    config().root()->set(QStringLiteral("releaseFeedUrl"),
+                         YamlNode::scalar(_server->url(QStringLiteral("/silent")).toString()));
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(_server->requests, QList<QByteArray>({"/silent"}));
+    QCOMPARE(_server->closed, 0);
+    QVERIFY(!window.mainframe->update);
+
+    QVERIFY(window.close());
+    QTRY_COMPARE_WITH_TIMEOUT(_server->closed, 1, 2000);
+    configfilename().clear();
 }
 
 void TestUpdateCheck::startupnotice_data()
@@ -319,7 +365,8 @@ void TestUpdateCheck::startupnotice_data()
     QTest::newRow("version of 100 KB") << QByteArray() << "/longversion" << true << QString();
 }
 
-// Start-up asks the feed named by the settings once and shows what it names.
+// Start-up asks the feed named by the settings once and shows what it names
+// when the answer comes.
 void TestUpdateCheck::startupnotice()
 {
     QFETCH(QByteArray, settings);
@@ -333,6 +380,10 @@ void TestUpdateCheck::startupnotice()
                          YamlNode::scalar(QStringLiteral("https://example.net/k/")));
 
     MainWindow window;
+    auto *check = window.findChild<UpdateCheck *>();
+    QCOMPARE(check != nullptr, asked);
+    if (check)
+        QTRY_VERIFY(!check->running());
     QCOMPARE(_server->requests.size(), asked ? 1 : 0);
     QLabel *update = window.mainframe->update;
     QCOMPARE(update != nullptr, !notice.isEmpty());
@@ -403,7 +454,7 @@ void TestUpdateCheck::localfeedmustbearegularfile()
     const QString fifo = dir.filePath(QStringLiteral("feed.rss"));
     QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
     alarm(20);
-    const QString version = getlatestversion(QUrl::fromLocalFile(fifo), 5000);
+    const QString version = lookupversion(QUrl::fromLocalFile(fifo), 5000);
     alarm(0);
     QCOMPARE(version, projectversion);
 
@@ -412,7 +463,7 @@ void TestUpdateCheck::localfeedmustbearegularfile()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(feed(item("Karvelo version 1.3.0")));
     file.close();
-    QCOMPARE(getlatestversion(QUrl::fromLocalFile(file.fileName()), 5000), QStringLiteral("1.3.0"));
+    QCOMPARE(lookupversion(QUrl::fromLocalFile(file.fileName()), 5000), QStringLiteral("1.3.0"));
 }
 
 // Records the addresses the program asks the browser to open.
@@ -437,8 +488,8 @@ void TestUpdateCheck::noticeopensthesiteitself()
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(window.mainframe->update);
     QLabel *update = window.mainframe->update;
-    QVERIFY(update);
     const QPoint ontext(update->fontMetrics().height(), update->fontMetrics().height() / 2);
     QTest::mouseMove(update, ontext);
     QTest::mouseClick(update, Qt::LeftButton, Qt::NoModifier, ontext);
@@ -594,7 +645,7 @@ int lookupinchild(int argc, char **argv)
     const long before = maxrsskb();
     QElapsedTimer clock;
     clock.start();
-    const QString version = getlatestversion();
+    const QString version = lookupversion();
     const qint64 elapsed = clock.elapsed();
     std::printf("%s\n%ld\n%lld\n", qPrintable(version), maxrsskb() - before,
                 static_cast<long long>(elapsed));

@@ -197,7 +197,9 @@ void TestDialogs::fitmark()
     DetailDialog dialog(nullptr);
     dialog.setvalue(0, 0, mark, QString(), Qt::black);
     QCOMPARE(dialog.marktext->text(), fitted);
-    QCOMPARE(dialog.mark(), fitted);
+    // Shown cut, kept whole while the field is left as shown.
+    QVERIFY(!dialog.markchanged());
+    QCOMPARE(dialog.mark(), mark);
 }
 
 void TestDialogs::typedmark_data()

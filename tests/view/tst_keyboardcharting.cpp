@@ -1,6 +1,7 @@
 #include "mainframe.h"
 
 #include "colorbox.h"
+#include "colortext.h"
 #include "detaildialog.h"
 #include "mapengine.h"
 #include "mapframe.h"
@@ -24,6 +25,8 @@
 #include <QTextEdit>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 using namespace modaldriver;
@@ -96,10 +99,13 @@ private slots:
     void enterinoriginmode();
     void spaceanddelete();
     void detaillabel();
+    void detaillabelafterdialog();
     void clickmovescursor();
     void wallmenugivesfocusback();
     void scrollsintoview();
+    void cursorpainted_data();
     void cursorpainted();
+    void cursorrepaint();
     void cursorfollowsshrinkingmap();
 
 private:
@@ -428,8 +434,8 @@ void TestKeyboardCharting::spaceanddelete()
     QCOMPARE(testhistory()->undo(), before);
 }
 
-// While the pointer is off the canvas the label follows the cursor; over
-// the canvas it stays with the pointer.
+// The label follows what moved last: the pointer over the canvas, or the
+// cursor by the keys; when the pointer leaves, the cursor.
 void TestKeyboardCharting::detaillabel()
 {
     // Wide enough for the label to show the detail's lines whole.
@@ -445,6 +451,8 @@ void TestKeyboardCharting::detaillabel()
     move(_frame, middle(4, 4));
     QCOMPARE(_panel->detail->text(), QStringLiteral("(4, 0)\n"));
     type(QStringLiteral("e"));
+    QCOMPARE(_panel->detail->text(), QStringLiteral("(3, 3)\n"));
+    move(_frame, middle(4, 4));
     QCOMPARE(_panel->detail->text(), QStringLiteral("(4, 0)\n"));
 
     QApplication::sendEvent(_frame, &leave);
@@ -455,6 +463,32 @@ void TestKeyboardCharting::detaillabel()
     QCOMPARE(_panel->detail->text(), QStringLiteral("(2, 3)\nstairs\ndown"));
     QTest::keyClick(_frame, Qt::Key_Delete);
     QCOMPARE(_panel->detail->text(), QStringLiteral("(2, 3)\n"));
+}
+
+// A note edited through Enter and the dialog shows in the label as the
+// dialog closes, also when the pointer, which the dialog covered, is over
+// the canvas again without having moved.
+void TestKeyboardCharting::detaillabelafterdialog()
+{
+    _panel->resize(800, 600);
+    QTRY_VERIFY(_panel->detail->width() > 300);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(_frame, &leave);
+    type(QStringLiteral("es"));
+    QCOMPARE(_panel->detail->text(), QStringLiteral("(1, 3)\n"));
+    bool ran = false;
+    whenmodal<DetailDialog>([&](DetailDialog *dialog) {
+        ran = true;
+        dialog->detailtext->setPlainText(QStringLiteral("chest"));
+        // The pointer is over the canvas as the dialog goes.
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(_frame, &enter);
+        dialog->accept();
+    });
+    QTest::keyClick(_frame, Qt::Key_Return);
+    QVERIFY(ran);
+    QCOMPARE(map().getdetail(1, 1), QStringLiteral("chest"));
+    QCOMPARE(_panel->detail->text(), QStringLiteral("(1, 3)\nchest"));
 }
 
 void TestKeyboardCharting::clickmovescursor()
@@ -535,39 +569,140 @@ void TestKeyboardCharting::scrollsintoview()
     QCOMPARE(area->horizontalScrollBar()->value(), 0);
 }
 
-// The cursor shows while the canvas has the focus, in a colour of its own,
-// inside its cell, with its mark on the faced side.
+namespace {
+
+// Contrast ratio of two colours as the accessibility guidelines define it:
+// from 1 (the same luminance) to 21 (black on white).
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+void TestKeyboardCharting::cursorpainted_data()
+{
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<QColor>("markcolor");
+    QTest::newRow("white") << QColor(Qt::white) << QColor(Qt::black);
+    QTest::newRow("red") << QColor(255, 0, 0) << QColor(Qt::white);
+    QTest::newRow("black") << QColor(Qt::black) << QColor(Qt::white);
+    QTest::newRow("orange") << QColor(255, 128, 0) << QColor(Qt::black);
+    QTest::newRow("yellow") << QColor(255, 255, 0) << QColor(255, 0, 0);
+    QTest::newRow("blue") << QColor(0, 0, 255) << QColor(Qt::white);
+    QTest::newRow("grey") << QColor(128, 128, 128) << QColor(Qt::black);
+    QTest::newRow("dark green") << QColor(0, 100, 0) << QColor(Qt::white);
+}
+
+// The cursor shows while the canvas has the focus, on every background: on
+// each side of its cell it paints pixels that stand out from the background,
+// most on the faced side. A two-character mark in its cell keeps every pixel
+// it has without the cursor.
 void TestKeyboardCharting::cursorpainted()
 {
-    const QColor orange(255, 128, 0);
-    type(QStringLiteral("e"));
-    const QRect r = _frame->cursorrect();
-    QVERIFY(_frame->cellrect(1, 0).contains(r));
-    const int midx = r.center().x(), midy = r.center().y();
-    QImage shot = _frame->grab().toImage();
-    QCOMPARE(shot.pixelColor(r.topLeft()), orange);
-    QCOMPARE(shot.pixelColor(r.bottomRight()), orange);
-    QVERIFY(shot.pixelColor(r.center()) != orange);
-    // Facing right: the mark sits on the right, nowhere else.
-    QCOMPARE(shot.pixelColor(r.right() - 3, midy), orange);
-    QVERIFY(shot.pixelColor(r.left() + 3, midy) != orange);
-    QVERIFY(shot.pixelColor(midx, r.top() + 3) != orange);
+    QFETCH(QColor, background);
+    QFETCH(QColor, markcolor);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x)
+            map().setbackcolor(x, y, getcolorstring(background));
+    map().setforecolor(1, 1, getcolorstring(markcolor));
+    const QRect cell = _frame->canvasrect(1, 1);
+    const QPoint c = cell.center();
+    const int w = cell.width() / 4, h = cell.height() / 4;
+    // The sides of the cell, as the cursor faces them.
+    const QList<QPair<CellCursor::Side, QString>> facings = {
+        {CellCursor::Right, QStringLiteral("se")},
+        {CellCursor::Down, QStringLiteral("es")},
+        {CellCursor::Left, QStringLiteral("eesw")},
+        {CellCursor::Up, QStringLiteral("ssen")}};
+    const auto side = [&](const QPoint &p) -> int {
+        if (std::abs(p.y() - c.y()) <= h && p.x() < c.x() - w)
+            return CellCursor::Left;
+        if (std::abs(p.y() - c.y()) <= h && p.x() > c.x() + w)
+            return CellCursor::Right;
+        if (std::abs(p.x() - c.x()) <= w && p.y() < c.y() - h)
+            return CellCursor::Up;
+        if (std::abs(p.x() - c.x()) <= w && p.y() > c.y() + h)
+            return CellCursor::Down;
+        return -1;
+    };
+    for (const QString &mark : {QStringLiteral("WW"), QStringLiteral("宝箱")}) {
+        for (const auto &facing : facings) {
+            const QString label = mark + QStringLiteral(" facing ") + facing.second;
+            QTest::keyClick(_frame, Qt::Key_Home);
+            for (int i = 0; i < mapheight; ++i)
+                QTest::keyClick(_frame, Qt::Key_Up);
+            type(facing.second);
+            QCOMPARE(QPoint(_frame->cursor().x(), _frame->cursor().y()), QPoint(1, 1));
+            QCOMPARE(_frame->cursor().facing(), facing.first);
 
-    // At the top border the cursor only turns: the mark goes to the top.
-    type(QStringLiteral("n"));
-    QCOMPARE(_frame->cursorrect(), r);
-    shot = _frame->grab().toImage();
-    QCOMPARE(shot.pixelColor(midx, r.top() + 3), orange);
-    QVERIFY(shot.pixelColor(r.right() - 3, midy) != orange);
+            map().setmark(1, 1, mark);
+            const QImage focused = _frame->grab().toImage();
+            _panel->setFocus();
+            QVERIFY(!_frame->hasFocus());
+            const QImage unfocused = _frame->grab().toImage();
+            map().setmark(1, 1, QString());
+            const QImage nomark = _frame->grab().toImage();
+            _frame->setFocus();
+            QTRY_VERIFY(_frame->hasFocus());
 
-    // Everything the cursor draws lies inside its rectangle, so the door on
-    // the faced edge and the walls around show as they are without it.
+            int inked = 0;
+            QVector<int> painted(4, 0);
+            QVector<double> best(4, 1.0);
+            for (int y = 0; y < focused.height(); ++y) {
+                for (int x = 0; x < focused.width(); ++x) {
+                    const QRgb without = unfocused.pixel(x, y);
+                    if (without != nomark.pixel(x, y)) {
+                        ++inked;
+                        QVERIFY2(focused.pixel(x, y) == without,
+                                 qPrintable(label +
+                                            QStringLiteral(": mark pixel (%1, %2)").arg(x).arg(y)));
+                    }
+                    if (focused.pixel(x, y) == without)
+                        continue;
+                    const int s = side(QPoint(x, y));
+                    if (s < 0)
+                        continue;
+                    ++painted[s];
+                    best[s] = std::max(best[s], contrast(focused.pixelColor(x, y), background));
+                }
+            }
+            QVERIFY2(inked > 20, qPrintable(label));
+            for (int s = 0; s < 4; ++s) {
+                QVERIFY2(
+                    best.at(s) >= 3.0,
+                    qPrintable(label + QStringLiteral(": side %1 at %2").arg(s).arg(best.at(s))));
+            }
+            const int faced = facing.first;
+            const int opposite = (faced + 2) % 4;
+            QVERIFY2(painted.at(faced) > painted.at(opposite),
+                     qPrintable(label + QStringLiteral(": %1 against %2")
+                                            .arg(painted.at(faced))
+                                            .arg(painted.at(opposite))));
+        }
+    }
+}
+
+// Everything the cursor draws lies inside its rectangle, which a move
+// repaints: the walls and doors around it show as they are once it has gone.
+void TestKeyboardCharting::cursorrepaint()
+{
+    type(QStringLiteral("es"));
     QTest::keyClick(_frame, Qt::Key_2);
+    const QRect r = _frame->cursorrect();
+    QVERIFY(r.contains(_frame->canvasrect(1, 1)));
     const QImage focused = _frame->grab().toImage();
     _panel->setFocus();
     QVERIFY(!_frame->hasFocus());
     const QImage unfocused = _frame->grab().toImage();
-    QCOMPARE(focused.size(), unfocused.size());
     bool differs = false;
     for (int y = 0; y < focused.height(); ++y) {
         for (int x = 0; x < focused.width(); ++x) {
@@ -578,7 +713,18 @@ void TestKeyboardCharting::cursorpainted()
         }
     }
     QVERIFY(differs);
-    QVERIFY(unfocused.pixelColor(r.topLeft()) != orange);
+    // Moved on, the cursor leaves the door below the cell as it is drawn.
+    _frame->setFocus();
+    QTRY_VERIFY(_frame->hasFocus());
+    type(QStringLiteral("ee"));
+    const QImage away = _frame->grab().toImage();
+    _panel->setFocus();
+    const QImage reference = _frame->grab().toImage();
+    const QRect old = r.intersected(QRect(QPoint(0, 0), away.size()));
+    for (int y = old.top(); y <= old.bottom(); ++y)
+        for (int x = old.left(); x <= old.right(); ++x)
+            if (!_frame->cursorrect().contains(x, y))
+                QCOMPARE(away.pixel(x, y), reference.pixel(x, y));
 }
 
 // A map that shrank under the cursor keeps it on the nearest cell, and the

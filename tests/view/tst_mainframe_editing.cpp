@@ -76,6 +76,9 @@ private slots:
     void wallchoiceoutside();
     void detaildialog_data();
     void detaildialog();
+    void detaildialogkeepsuntouched_data();
+    void detaildialogkeepsuntouched();
+    void detaildialogkeys();
     void centreoutside();
     void colourdialog_data();
     void colourdialog();
@@ -494,42 +497,56 @@ void TestMainFrameEditing::detaildialog_data()
     QTest::addColumn<QString>("mark");
     QTest::addColumn<QString>("detail");
     QTest::addColumn<QString>("forecolor");
+    QTest::addColumn<bool>("recorded");
 
     const QString none;
     QTest::newRow("OK stores all three")
         << none << none << QString("") << QStringLiteral("AB") << QStringLiteral("one\ntwo")
         << QColor(255, 0, 0) << true << QStringLiteral("AB") << QStringLiteral("one\ntwo")
-        << QStringLiteral("#ff0000");
+        << QStringLiteral("#ff0000") << true;
     QTest::newRow("Cancel stores nothing")
         << QStringLiteral("M") << QStringLiteral("d") << QStringLiteral("M") << QStringLiteral("X")
         << QStringLiteral("changed") << QColor(255, 0, 0) << false << QStringLiteral("M")
-        << QStringLiteral("d") << QStringLiteral("#000000");
-    QTest::newRow("OK without changes")
+        << QStringLiteral("d") << QStringLiteral("#000000") << false;
+    QTest::newRow("OK without changes is no edit")
         << QStringLiteral("M") << QStringLiteral("d") << QStringLiteral("M") << none << none
         << QColor() << true << QStringLiteral("M") << QStringLiteral("d")
-        << QStringLiteral("#000000");
-    // Texts Qt would take for rich text: OK without typing keeps them byte
-    // for byte.
+        << QStringLiteral("#000000") << false;
+    QTest::newRow("typed back as it was is no edit")
+        << QStringLiteral("M") << QStringLiteral("d") << QStringLiteral("M") << QStringLiteral("M")
+        << QStringLiteral("d") << QColor(0, 0, 0) << true << QStringLiteral("M")
+        << QStringLiteral("d") << QStringLiteral("#000000") << false;
+    // Texts Qt would take for rich text: shown and kept as they are.
     const QString warp = QStringLiteral("<A> からワープ\n<B> に出る");
     const QString boss = QStringLiteral("<b>ボス</b> 注意");
     QTest::newRow("angle brackets kept")
         << none << warp << QString("") << none << none << QColor() << true << QString("") << warp
-        << QStringLiteral("#000000");
-    QTest::newRow("tags kept") << none << boss << QString("") << none << none << QColor() << true
-                               << QString("") << boss << QStringLiteral("#000000");
-    QTest::newRow("long mark is cut")
+        << QStringLiteral("#000000") << false;
+    QTest::newRow("tags kept after another change")
+        << none << boss << QString("") << QStringLiteral("B") << none << QColor() << true
+        << QStringLiteral("B") << boss << QStringLiteral("#000000") << true;
+    QTest::newRow("long mark shown cut, kept whole")
         << QStringLiteral("abc") << none << QStringLiteral("ab") << none << none << QColor() << true
-        << QStringLiteral("ab") << QString("") << QStringLiteral("#000000");
+        << QStringLiteral("abc") << QString("") << QStringLiteral("#000000") << false;
+    QTest::newRow("long mark kept when the colour changes")
+        << QStringLiteral("abc") << none << QStringLiteral("ab") << none << none
+        << QColor(0, 0, 255) << true << QStringLiteral("abc") << QString("")
+        << QStringLiteral("#0000ff") << true;
+    QTest::newRow("long mark typed over")
+        << QStringLiteral("abc") << none << QStringLiteral("ab") << QStringLiteral("xy") << none
+        << QColor() << true << QStringLiteral("xy") << QString("") << QStringLiteral("#000000")
+        << true;
     QTest::newRow("long mark kept after Cancel")
         << QStringLiteral("abc") << none << QStringLiteral("ab") << none << none << QColor()
-        << false << QStringLiteral("abc") << QString("") << QStringLiteral("#000000");
-    QTest::newRow("no lone surrogate")
+        << false << QStringLiteral("abc") << QString("") << QStringLiteral("#000000") << false;
+    QTest::newRow("no lone surrogate shown")
         << QStringLiteral("a\U0001F600") << none << QStringLiteral("a") << none << none << QColor()
-        << true << QStringLiteral("a") << QString("") << QStringLiteral("#000000");
-    QTest::newRow("pair kept whole")
-        << QStringLiteral("\U0001F600z") << none << QStringLiteral("\U0001F600") << none << none
-        << QColor() << true << QStringLiteral("\U0001F600") << QString("")
-        << QStringLiteral("#000000");
+        << true << QStringLiteral("a\U0001F600") << QString("") << QStringLiteral("#000000")
+        << false;
+    QTest::newRow("no lone surrogate stored")
+        << QStringLiteral("a\U0001F600") << none << QStringLiteral("a")
+        << QStringLiteral("b\U0001F600") << none << QColor() << true << QStringLiteral("b")
+        << QString("") << QStringLiteral("#000000") << true;
 }
 
 void TestMainFrameEditing::detaildialog()
@@ -544,6 +561,7 @@ void TestMainFrameEditing::detaildialog()
     QFETCH(QString, mark);
     QFETCH(QString, detail);
     QFETCH(QString, forecolor);
+    QFETCH(bool, recorded);
 
     if (!oldmark.isNull())
         map().setmark(2, 3, oldmark);
@@ -573,9 +591,163 @@ void TestMainFrameEditing::detaildialog()
     QCOMPARE(map().getmark(2, 3), mark);
     QCOMPARE(map().getdetail(2, 3), detail);
     QCOMPARE(map().getforecolor(2, 3), forecolor);
-    QCOMPARE(_snapshots->count(), accept ? 1 : 0);
-    if (!accept)
+    QCOMPARE(_snapshots->count(), recorded ? 1 : 0);
+    if (!recorded)
         QCOMPARE(map().savestring(), before);
+}
+
+// Notes as a hand-edited file can hold them, each field's stored text
+// (escaped form, colour text) given exactly. The user changes one field
+// through the keys, or none; every other field keeps its text byte for byte,
+// and OK without a change is no edit at all.
+void TestMainFrameEditing::detaildialogkeepsuntouched_data()
+{
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<QString>("forecolor");
+    QTest::addColumn<QString>("change"); // "", "mark", "detail" or "colour"
+    QTest::addColumn<QString>("storedmark");
+    QTest::addColumn<QString>("storeddetail");
+    QTest::addColumn<QString>("storedcolor");
+
+    const QString nbsp = QStringLiteral("a\u00a0b");
+    const QString separator = QStringLiteral("one\u2028two");
+    // A carriage return, then a line break in its stored form.
+    const QString crlf = QStringLiteral("one\r\\ntwo");
+    const QString backslash = QStringLiteral("C:\\dir");
+    const QString black = QStringLiteral("#000000");
+    struct Case
+    {
+        const char *name;
+        QString mark, detail, forecolor;
+    };
+    const QList<Case> cases = {
+        {"long mark", QStringLiteral("2024.01.15"), QString(), black},
+        {"colour name", QStringLiteral("M"), QString(), QStringLiteral("red")},
+        {"colour in capitals", QStringLiteral("M"), QString(), QStringLiteral("#FF0000")},
+        {"no-break space", QStringLiteral("M"), nbsp, black},
+        {"line separator", QStringLiteral("M"), separator, black},
+        {"carriage return", QStringLiteral("M"), crlf, black},
+        {"single backslash", QStringLiteral("M"), backslash, black},
+        {"mark with a backslash", QStringLiteral("\\x"), QString(), black},
+    };
+    for (const Case &c : cases) {
+        QTest::addRow("%s, nothing changed", c.name)
+            << c.mark << c.detail << c.forecolor << QString() << c.mark << c.detail << c.forecolor;
+        if (c.mark != QLatin1String("M"))
+            continue;
+        QTest::addRow("%s, mark typed", c.name)
+            << c.mark << c.detail << c.forecolor << QStringLiteral("mark") << QStringLiteral("Z")
+            << c.detail << c.forecolor;
+    }
+    QTest::newRow("long mark, colour chosen")
+        << QStringLiteral("2024.01.15") << backslash << QStringLiteral("red")
+        << QStringLiteral("colour") << QStringLiteral("2024.01.15") << backslash
+        << QStringLiteral("#0000ff");
+    // Only the typed part changes; the characters around it stay as stored.
+    const QString mixed = QStringLiteral("a\u00a0b\r\\nc\u2028d");
+    QTest::newRow("detail typed at its end")
+        << QStringLiteral("2024.01.15") << mixed << QStringLiteral("red")
+        << QStringLiteral("detail") << QStringLiteral("2024.01.15")
+        << mixed + QStringLiteral("!\\nnext") << QStringLiteral("red");
+}
+
+void TestMainFrameEditing::detaildialogkeepsuntouched()
+{
+    QFETCH(QString, mark);
+    QFETCH(QString, detail);
+    QFETCH(QString, forecolor);
+    QFETCH(QString, change);
+    QFETCH(QString, storedmark);
+    QFETCH(QString, storeddetail);
+    QFETCH(QString, storedcolor);
+
+    Note note;
+    note.mark = mark;
+    note.detail = detail;
+    note.forecolor = forecolor;
+    map().setnote(2, 3, note);
+    const QString before = map().savestring();
+
+    bool ran = false;
+    whenmodal<DetailDialog>([&](DetailDialog *dialog) {
+        ran = true;
+        if (change == QLatin1String("mark")) {
+            dialog->marktext->setFocus();
+            dialog->marktext->selectAll();
+            QTest::keyClicks(dialog->marktext, QStringLiteral("Z"));
+        } else if (change == QLatin1String("detail")) {
+            dialog->detailtext->setFocus();
+            QTest::keyClick(dialog->detailtext, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(dialog->detailtext, QStringLiteral("!"));
+            QTest::keyClick(dialog->detailtext, Qt::Key_Return);
+            QTest::keyClicks(dialog->detailtext, QStringLiteral("next"));
+        } else if (change == QLatin1String("colour")) {
+            // As the colour dialog leaves it when accepted.
+            dialog->forecolorbox->color = QColor(0, 0, 255);
+        }
+        clickbutton(dialog->buttonbox, QDialogButtonBox::Ok);
+    });
+    QTest::mouseClick(_frame, Qt::LeftButton, Qt::NoModifier, middle(2, 3));
+    QVERIFY(ran);
+
+    const Note *stored = map().findnote(2, 3);
+    QVERIFY(stored);
+    QCOMPARE(stored->mark, storedmark);
+    QCOMPARE(stored->detail, storeddetail);
+    QCOMPARE(stored->forecolor, storedcolor);
+    QCOMPARE(_snapshots->count(), change.isEmpty() ? 0 : 1);
+    if (change.isEmpty())
+        QCOMPARE(map().savestring(), before);
+}
+
+// The dialog is finished from the keys: Tab goes from field to field (the
+// detail takes no tab), Enter starts a new line in the detail and Ctrl+Enter
+// accepts from there.
+void TestMainFrameEditing::detaildialogkeys()
+{
+    bool ran = false;
+    whenmodal<DetailDialog>([&](DetailDialog *dialog) {
+        ran = true;
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dialog->marktext));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("AB"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dialog->forecolorbutton));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dialog->detailtext));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("one"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("two"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != dialog->detailtext);
+        QVERIFY(dialog->buttonbox->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dialog->detailtext));
+        QVERIFY(dialog->isVisible());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    });
+    QTest::mouseClick(_frame, Qt::LeftButton, Qt::NoModifier, middle(4, 5));
+    QVERIFY(ran);
+    QCOMPARE(map().getmark(4, 5), QStringLiteral("AB"));
+    QCOMPARE(map().getdetail(4, 5), QStringLiteral("one\ntwo"));
+    QCOMPARE(_snapshots->count(), 1);
+
+    // The keypad's Enter with Ctrl as well, from the mark.
+    ran = false;
+    whenmodal<DetailDialog>([&](DetailDialog *dialog) {
+        ran = true;
+        dialog->marktext->setFocus();
+        dialog->marktext->selectAll();
+        QTest::keyClicks(dialog->marktext, QStringLiteral("C"));
+        QTest::keyClick(dialog->marktext, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+        QVERIFY(!dialog->isVisible());
+    });
+    QTest::mouseClick(_frame, Qt::LeftButton, Qt::NoModifier, middle(4, 5));
+    QVERIFY(ran);
+    QCOMPARE(map().getmark(4, 5), QStringLiteral("C"));
+    QCOMPARE(_snapshots->count(), 2);
 }
 
 // Margin clicks report cells outside the map: no dialog opens for them.

@@ -60,6 +60,8 @@ private slots:
     void canvassize();
     void longestsidefits();
     void dragat200();
+    void dragdistance_data();
+    void dragdistance();
     void edgeclickat200();
     void wheelkeepscell();
     void fitzoom();
@@ -189,6 +191,61 @@ void TestZoom::dragat200()
     QCOMPARE(code(4, 3, 'v'), 1);
     QCOMPARE(code(0, 1, 'h'), 0);
     QCOMPARE(code(4, 4, 'h'), 0);
+}
+
+void TestZoom::dragdistance_data()
+{
+    QTest::addColumn<int>("zoom");
+    // Pixels moved on the screen; 0 the drag distance, -1 a pixel less, -4
+    // four drag distances.
+    QTest::addColumn<int>("pixels");
+    QTest::addColumn<bool>("drag");
+
+    // A hand's jitter of a few pixels is many map pixels at a low zoom.
+    QTest::newRow("25 %, three pixels") << 25 << 3 << false;
+    QTest::newRow("25 %, just short") << 25 << -1 << false;
+    QTest::newRow("25 %, the drag distance") << 25 << 0 << true;
+    QTest::newRow("10 %, one pixel") << 10 << 1 << false;
+    QTest::newRow("10 %, just short") << 10 << -1 << false;
+    QTest::newRow("10 %, the drag distance") << 10 << 0 << true;
+    QTest::newRow("100 %, just short") << 100 << -1 << false;
+    QTest::newRow("100 %, the drag distance") << 100 << 0 << true;
+    // On the map too: at 400 % the drag distance on the screen is a quarter of it on the map.
+    QTest::newRow("400 %, the drag distance") << 400 << 0 << false;
+    QTest::newRow("400 %, four drag distances") << 400 << -4 << true;
+}
+
+// A press becomes a drag only once the pointer has moved the platform's
+// drag distance on the screen and on the map.
+void TestZoom::dragdistance()
+{
+    QFETCH(int, zoom);
+    QFETCH(int, pixels);
+    QFETCH(bool, drag);
+    const int distance = QApplication::startDragDistance();
+    QVERIFY(distance > 3);
+    int moved = pixels;
+    if (pixels == 0)
+        moved = distance;
+    else if (pixels == -1)
+        moved = distance - 1;
+    else if (pixels < 0)
+        moved = -pixels * distance;
+    _frame->setzoom(zoom);
+    QSignalSpy drags(_frame, &MapFrame::mouse_drag_released);
+    QSignalSpy clicks(_frame, &MapFrame::mouse_released);
+    ModalGuard guard;
+    const QPoint from = at(middle(3, 3).x(), middle(3, 3).y());
+    press(_frame, from, Qt::LeftButton);
+    // Diagonally first, then along the row: the same distance both times.
+    move(_frame, from + QPoint(moved / 2, moved - moved / 2), Qt::LeftButton);
+    move(_frame, from + QPoint(moved, 0), Qt::LeftButton);
+    release(_frame, from + QPoint(moved, 0), Qt::LeftButton);
+    // An edge click opens a wall menu, which is no modal dialog.
+    if (QWidget *popup = QApplication::activePopupWidget())
+        popup->close();
+    QCOMPARE(drags.count(), drag ? 1 : 0);
+    QCOMPARE(clicks.count(), drag ? 0 : 1);
 }
 
 // A click in the right band of cell (4, 5) opens the menu of the left edge
@@ -328,20 +385,23 @@ void TestZoom::cursoratzoom()
     QCOMPARE(_frame->cursor().x(), 15);
     QCOMPARE(_frame->cursor().y(), 9);
     const QRect cell = _frame->canvasrect(15, 9);
-    QVERIFY(cell.contains(_frame->cursorrect()));
-    QVERIFY(_frame->cursorrect().width() > cell.width() / 2);
+    QVERIFY(_frame->cursorrect().contains(cell));
     const QRect shown(-_frame->pos(), _panel->scrollarea()->viewport()->size());
     QVERIFY(shown.contains(cell));
+    // Its rings follow the zoom: the dark one covers the cell's left grid
+    // line, three canvas pixels wide, the light one the three inside it.
     const QImage image = render(*_frame);
-    int orange = 0, inside = 0;
+    const int y = cell.center().y();
+    for (int x = cell.left(); x < cell.left() + 3; ++x)
+        QCOMPARE(image.pixelColor(x, y), QColor(Qt::black));
+    for (int x = cell.left() + 3; x < cell.left() + 6; ++x)
+        QCOMPARE(image.pixelColor(x, y), QColor(Qt::white));
+    _panel->setFocus();
+    const QImage unfocused = render(*_frame);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) == qRgb(255, 128, 0)) {
-                ++orange;
-                inside += cell.contains(x, y) ? 1 : 0;
-            }
-    QVERIFY(orange > 0);
-    QCOMPARE(inside, orange);
+            if (image.pixel(x, y) != unfocused.pixel(x, y))
+                QVERIFY(_frame->cursorrect().contains(x, y));
 }
 
 // The edge band or cell centre under the pointer is highlighted while no
