@@ -167,22 +167,24 @@ int RecoveryOffer::ask(const RecoveryFile::Info &info)
 
 void RecoveryOffer::report(const QVector<SetAside> &setaside)
 {
+    // The folder is named once; each copy by its name in it.
     QStringList lines;
     for (int i = 0; i < setaside.size() && i < namedinmessage; ++i) {
         const SetAside &copy = setaside.at(i);
-        lines << QStringLiteral("・%1: %2\n  → %3")
-                     .arg(shown(copy.path), copy.reason,
+        lines << QStringLiteral("・%1: %2 → %3")
+                     .arg(FileName::display(QFileInfo(copy.path).fileName()), copy.reason,
                           copy.aside.isEmpty()
-                              ? QStringLiteral("名前を変えられず、そのまま残しました")
-                              : QStringLiteral("%1 として残しました").arg(shown(copy.aside)));
+                              ? QStringLiteral("(名前を変えられないため、そのままです)")
+                              : FileName::display(QFileInfo(copy.aside).fileName()));
     }
     if (setaside.size() > namedinmessage)
         lines << QStringLiteral("ほかに %1 個").arg(setaside.size() - namedinmessage);
     QMessageBox box(QMessageBox::Warning, QStringLiteral("復元"),
-                    QStringLiteral("読めない復元用のコピーが %1 個ありました "
-                                   "(フォルダ %2)。どれも消さずに残してあります。\n\n%3")
+                    QStringLiteral("フォルダ %1 に読めない復元用のコピーが %2 個ありました。"
+                                   "どれも消さずに、名前を変えて残してあります。\n\n%3")
+                        .arg(shown(_directory))
                         .arg(setaside.size())
-                        .arg(shown(_directory), lines.join(QLatin1Char('\n'))),
+                        .arg(lines.join(QLatin1Char('\n'))),
                     QMessageBox::Ok, _dialogparent);
     box.setObjectName(QStringLiteral("recoverysetaside"));
     box.exec();

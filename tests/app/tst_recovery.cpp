@@ -391,7 +391,9 @@ void TestRecovery::unreadablecopiesaresetaside()
     });
     window->offerrecovery();
     QVERIFY2(warning.startsWith(QStringLiteral("復元|")), qPrintable(warning));
-    QVERIFY2(warning.contains(QDir::toNativeSeparators(copy)), qPrintable(warning));
+    QVERIFY2(warning.contains(QDir::toNativeSeparators(AutoSave::directory())) &&
+                 warning.contains(QFileInfo(copy).fileName()),
+             qPrintable(warning));
     QVERIFY2(!buttons.contains(QStringLiteral("復元する")), qPrintable(buttons.join(',')));
     QCOMPARE(windowmap()->savestring(), before);
     QVERIFY(windowhistory()->commited());
@@ -419,7 +421,9 @@ void TestRecovery::largecopyissetasideunread()
         box->close();
     });
     window->offerrecovery();
-    QVERIFY2(warning.contains(QDir::toNativeSeparators(copy)), qPrintable(warning));
+    QVERIFY2(warning.contains(QDir::toNativeSeparators(AutoSave::directory())) &&
+                 warning.contains(QFileInfo(copy).fileName()),
+             qPrintable(warning));
     QVERIFY2(warning.contains(QStringLiteral("大きすぎます")), qPrintable(warning));
     QVERIFY(!QFile::exists(copy));
     QCOMPARE(QFileInfo(copy + RecoveryFile::unreadablesuffix).size(), RecoveryFile::MAX_BYTES + 1);

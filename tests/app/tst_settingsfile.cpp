@@ -199,6 +199,10 @@ int main(int argc, char *argv[])
     // Before QApplication: a process with threads cannot take a mount
     // namespace of its own.
     ownmounts = enterprivatemounts();
+    // The user's folders are a scratch directory, never the real ones.
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
     QApplication app(argc, argv);
     TestSettingsFile test;
     return QTest::qExec(&test, argc, argv);
