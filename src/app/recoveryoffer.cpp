@@ -11,7 +11,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <atomic>
@@ -113,20 +113,24 @@ RecoveryOffer::Chosen RecoveryOffer::run()
 
 bool RecoveryOffer::wait(const std::function<void()> &work, const QString &label)
 {
+    // The application's pool: a read cancelled and left running is waited
+    // for when the program ends, never cut off in the middle.
     auto done = std::make_shared<std::atomic_bool>(false);
-    QThread *thread = QThread::create([work, done] {
+    QThreadPool::globalInstance()->start([work, done] {
         work();
         *done = true;
     });
     QEventLoop loop;
-    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&loop, done] {
+        if (*done)
+            loop.quit();
+    });
+    poll.start(pollinterval);
     // Input waits until the copy is read, so that no edit is made to a map a
     // restore would replace; the window still paints.
     QTimer::singleShot(patience, &loop, &QEventLoop::quit);
-    if (!*done)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (*done)
         return true;
     QProgressDialog progress(label, QStringLiteral("キャンセル"), 0, 0, _dialogparent);
@@ -136,8 +140,7 @@ bool RecoveryOffer::wait(const std::function<void()> &work, const QString &label
     progress.setMinimumDuration(0);
     QObject::connect(&progress, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
     progress.show();
-    if (!*done)
-        loop.exec();
+    loop.exec();
     return *done;
 }
 

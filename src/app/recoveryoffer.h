@@ -35,8 +35,10 @@ public:
     };
     Chosen run();
 
-    // Milliseconds a read may take before the progress box shows.
+    // Milliseconds a read may take before the progress box shows, and
+    // between looks at whether it is done.
     static constexpr int patience = 300;
+    static constexpr int pollinterval = 10;
     // The copies named, each with its reason, in the message; the rest are
     // counted.
     static constexpr int namedinmessage = 10;
