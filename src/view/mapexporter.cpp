@@ -224,17 +224,21 @@ struct PdfPages
     }
 };
 
-PdfPages pdfpages(const MapSheet &sheet, const MapImages &images, double z)
+PdfPages pdfpages(const MapSheet &sheet, const MapEngine &map, const MapImages &images, double z)
 {
     PdfPages pages;
-    pages.whole = scaled(sheet.mapareasize(), z);
-    // At most 200 inches a side, the most PDF readers open, and at most
-    // so many cells a side.
-    const auto side = [&](int pitch) {
-        return std::max(
-            1, std::min(maxpdfpage, int(std::floor(MapExporter::maxpdfpagecells * pitch * z))));
+    const QSize area = sheet.mapareasize();
+    pages.whole = scaled(area, z);
+    // At most 200 inches a side, the most PDF readers open, and at most so
+    // many cells a side; the rulers and the map's edges come on top of the
+    // cells, so that a map of twice the cells takes two pages, not three.
+    const auto side = [&](int pitch, int cells, int extent) {
+        const int edges = extent - cells * pitch;
+        const double most = (double(MapExporter::maxpdfpagecells) * pitch + edges) * z;
+        return std::max(1, int(std::min<double>(maxpdfpage, std::floor(most))));
     };
-    pages.side = QSize(side(MapRenderer::pitchx(images)), side(MapRenderer::pitchy(images)));
+    pages.side = QSize(side(MapRenderer::pitchx(images), map.width(), area.width()),
+                       side(MapRenderer::pitchy(images), map.height(), area.height()));
     pages.columns = (pages.whole.width() + pages.side.width() - 1) / pages.side.width();
     pages.rows = (pages.whole.height() + pages.side.height() - 1) / pages.side.height();
     return pages;
@@ -261,7 +265,7 @@ bool MapExporter::writepdf(const MapEngine &map, const MapImages &images,
     // A larger map goes on across pages, left to right, then top to bottom.
     // A page's content is held until the page is done, so the bound on a
     // page's cells also bounds the memory a large map takes.
-    const PdfPages pages = pdfpages(sheet, images, z);
+    const PdfPages pages = pdfpages(sheet, map, images, z);
     const qint64 mappages = qint64(pages.columns) * pages.rows;
     if (mappages > maxpdfpages) {
         if (reason)
