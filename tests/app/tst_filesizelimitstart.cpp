@@ -10,6 +10,7 @@
 #include "startup.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -88,7 +89,12 @@ int main(int, char *argv[])
             if (auto *save = window.findChild<QAction *>(QStringLiteral("saveact")))
                 save->trigger();
             stillopen = window.isVisible();
-            QCoreApplication::quit();
+            // Asked again until the main loop hears it: the start may still
+            // be in a loop of its own (the recovery offer), and a quit
+            // there ends that loop only.
+            auto *quit = new QTimer(&window);
+            QObject::connect(quit, &QTimer::timeout, qApp, &QCoreApplication::quit);
+            quit->start(50);
         });
     });
     setrlimit(RLIMIT_FSIZE, &old);
