@@ -1,5 +1,6 @@
 #include "commandline.h"
 
+#include "filename.h"
 #include "mapengine.h"
 #include "mapexporter.h"
 #include "mapimages.h"
@@ -50,6 +51,52 @@ struct Parser
     QCommandLineOption version{QStringLiteral("version")};
 };
 
+// The options Qt's application objects take out of the arguments for the
+// window, with whether each takes a value, and what they do (--help-all).
+struct QtOption
+{
+    const char *name;
+    bool value;
+    const char *help;
+};
+const QtOption qtoptions[] = {
+    {"platform", true, "表示に使うプラットフォームプラグイン (xcb, wayland, offscreen など)"},
+    {"platformpluginpath", true, "プラットフォームプラグインを探すフォルダ"},
+    {"platformtheme", true, "プラットフォームのテーマ"},
+    {"plugin", true, "追加で読み込む入力プラグイン"},
+    {"qwindowgeometry", true, "最初のウィンドウの位置と大きさ (X11 の -geometry の形)"},
+    {"qwindowtitle", true, "最初のウィンドウのタイトル"},
+    {"qwindowicon", true, "ウィンドウのアイコン"},
+    {"reverse", false, "右から左のレイアウトにします"},
+    {"session", true, "復元するセッション"},
+    {"display", true, "X11 のディスプレイ"},
+    {"name", true, "X11 のアプリケーション名"},
+    {"geometry", true, "-qwindowgeometry と同じ (X11)"},
+    {"title", true, "-qwindowtitle と同じ (X11)"},
+    {"icon", true, "-qwindowicon と同じ (X11)"},
+    {"sync", false, "X11 と同期して動きます (デバッグ用)"},
+    {"style", true, "ウィジェットのスタイル (Fusion など)"},
+    {"stylesheet", true, "スタイルシートのファイル"},
+    {"widgetcount", false, "終わるときに残ったウィジェットの数を表示します"},
+    {"testability", false, "テスト用のプラグインを読み込みます"},
+    {"nograb", false, "マウスとキーボードを占有しません"},
+    {"dograb", false, "-nograb を打ち消します"},
+};
+
+// The Qt option named by argument (one or two dashes, a value after "="
+// allowed), or none.
+const QtOption *qtoption(const QString &argument)
+{
+    if (!argument.startsWith(QLatin1Char('-')))
+        return nullptr;
+    QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+    name = name.left(name.indexOf(QLatin1Char('=')));
+    for (const QtOption &option : qtoptions)
+        if (name == QLatin1String(option.name))
+            return &option;
+    return nullptr;
+}
+
 CommandLine::Request usageerror(const QString &error)
 {
     CommandLine::Request request;
@@ -60,20 +107,38 @@ CommandLine::Request usageerror(const QString &error)
 
 } // namespace
 
+QStringList CommandLine::withoutqtoptions(const QStringList &arguments)
+{
+    QStringList left;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == QLatin1String("--")) {
+            left += arguments.mid(i);
+            break;
+        }
+        const QtOption *option = i > 0 ? qtoption(argument) : nullptr;
+        if (!option) {
+            left += argument;
+            continue;
+        }
+        // Qt takes the value that follows, if any.
+        if (option->value && !argument.contains(QLatin1Char('=')) && i + 1 < arguments.size())
+            ++i;
+    }
+    return left;
+}
+
+CommandLine::Request CommandLine::parse(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments += FileName::decode(QByteArray(argv[i]));
+    return parse(withoutqtoptions(arguments));
+}
+
 bool CommandLine::headless(int argc, char **argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        const char *a = argv[i];
-        if (!std::strcmp(a, "--"))
-            break;
-        for (const char *option : {"--export", "-export", "--help", "-help", "-h", "-?",
-                                   "--version", "-version", "-v"}) {
-            const size_t n = std::strlen(option);
-            if (!std::strncmp(a, option, n) && (a[n] == '\0' || a[n] == '='))
-                return true;
-        }
-    }
-    return false;
+    return parse(argc, argv).mode != Mode::Window;
 }
 
 void CommandLine::chooseplatform(int argc, char **argv)
@@ -94,6 +159,19 @@ QString CommandLine::usage()
     return p.parser.helpText();
 }
 
+QString CommandLine::usageall()
+{
+    QString text =
+        usage() + QStringLiteral("\nQt のオプション (ウィンドウを開くときに使えます):\n");
+    for (const QtOption &option : qtoptions) {
+        const QString name = QStringLiteral("  -%1%2").arg(
+            QLatin1String(option.name), option.value ? QStringLiteral(" <値>") : QString());
+        text += name.leftJustified(28) + QLatin1Char(' ') + QString::fromUtf8(option.help) +
+                QLatin1Char('\n');
+    }
+    return text;
+}
+
 CommandLine::Request CommandLine::parse(const QStringList &arguments)
 {
     Parser p;
@@ -108,6 +186,10 @@ CommandLine::Request CommandLine::parse(const QStringList &arguments)
     Request request;
     if (parser.isSet(p.help)) {
         request.mode = Mode::Help;
+        return request;
+    }
+    if (parser.isSet(QStringLiteral("help-all"))) {
+        request.mode = Mode::HelpAll;
         return request;
     }
     if (parser.isSet(p.version)) {
@@ -159,6 +241,9 @@ int CommandLine::run(const Request &request, QString *out, QString *err)
     case Mode::Help:
         *out = usage();
         return Success;
+    case Mode::HelpAll:
+        *out = usageall();
+        return Success;
     case Mode::Version:
         *out = QStringLiteral("Karvelo %1\n").arg(projectversion);
         return Success;
@@ -173,9 +258,11 @@ int CommandLine::run(const Request &request, QString *out, QString *err)
     MapEngine map(1, 1, 1, -1, 0, 0);
     QString error;
     if (!map.load(request.mapfile, &error)) {
-        *err = QStringLiteral("%1 を開けませんでした。\n%2\n").arg(request.mapfile, error);
+        *err = QStringLiteral("%1 を開けませんでした。\n%2\n")
+                   .arg(FileName::display(request.mapfile), error);
         return Failure;
     }
+
     // The tiles beside the program, or the built-in ones; no menu texts.
     const MapImages images(false);
     if (!MapExporter::write(map, images, request.output, MapExporter::formatof(request.output),

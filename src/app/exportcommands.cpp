@@ -1,6 +1,7 @@
 #include "exportcommands.h"
 
 #include "exportoptionsdialog.h"
+#include "filename.h"
 #include "floor.h"
 #include "mainwindow.h"
 #include "mapengine.h"
@@ -9,16 +10,60 @@
 #include "mapprinter.h"
 #include "settings.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QProgressDialog>
+
+#include <functional>
 
 const QString ExportCommands::filters = QStringLiteral("PNG (*.png);;SVG (*.svg);;PDF (*.pdf)");
 
 ExportCommands::FileDialog ExportCommands::filedialog = &ExportCommands::runfiledialog;
+
+int ExportCommands::progressdelay = 500;
+
+namespace {
+
+// A progress dialog for an export or a print that takes more than a moment:
+// it shows after progressdelay and its cancel stops the work. Until it
+// shows, no event is handled; once it shows, it holds the window's input,
+// so nothing edits the map while it is read.
+class Progress
+{
+public:
+    Progress(QWidget *parent, const QString &label)
+        : _dialog(label, QStringLiteral("キャンセル"), 0, 1, parent)
+    {
+        _dialog.setWindowTitle(QStringLiteral("Karvelo"));
+        _dialog.setWindowModality(Qt::WindowModal);
+        _dialog.setMinimumDuration(ExportCommands::progressdelay);
+        _dialog.setAutoReset(false);
+        _dialog.setAutoClose(false);
+        // The value at the minimum starts the dialog's clock.
+        _dialog.setValue(0);
+    }
+    bool operator()(int done, int total)
+    {
+        if (_dialog.maximum() != total)
+            _dialog.setMaximum(total);
+        _dialog.setValue(done);
+        // Once shown, its cancel is heard at every step, the same value or not.
+        if (_dialog.isVisible())
+            QCoreApplication::processEvents();
+        return !_dialog.wasCanceled();
+    }
+    bool cancelled() const { return _dialog.wasCanceled(); }
+
+private:
+    QProgressDialog _dialog;
+};
+
+} // namespace
 
 QString ExportCommands::runfiledialog(QWidget *parent, const QString &directory, QString *filter)
 {
@@ -77,16 +122,41 @@ void ExportCommands::export_triggered()
 bool ExportCommands::exportto(const QString &path, const ExportOptions &options)
 {
     QString error;
-    if (MapExporter::write(*_window->floor()->map(), *mapimages(), path,
-                           MapExporter::formatof(path), options, &error))
-        return true;
+    bool written = false;
+    bool cancelled = false;
+    {
+        Progress progress(_window, QStringLiteral("「%1」に書き出しています…")
+                                       .arg(FileName::display(QFileInfo(path).fileName())));
+        written =
+            MapExporter::write(*_window->floor()->map(), *mapimages(), path,
+                               MapExporter::formatof(path), options, &error, std::ref(progress));
+        cancelled = progress.cancelled();
+    }
+    if (written || cancelled)
+        return written;
     QMessageBox::warning(_window, QStringLiteral("エクスポート"), error);
     return false;
 }
 
-bool ExportCommands::print(const ExportOptions &options, bool fittopage, QPagedPaintDevice &device)
+bool ExportCommands::allowed(const ExportOptions &options, bool fittopage,
+                             const QPagedPaintDevice &device, QWidget *parent)
 {
-    return MapPrinter::print(*_window->floor()->map(), *mapimages(), options, fittopage, device);
+    const QString refusal =
+        MapPrinter::refusal(*_window->floor()->map(), *mapimages(), options, fittopage, device);
+    if (refusal.isEmpty())
+        return true;
+    QMessageBox::warning(parent, QStringLiteral("印刷"), refusal);
+    return false;
+}
+
+bool ExportCommands::print(const ExportOptions &options, bool fittopage, QPagedPaintDevice &device,
+                           QWidget *parent, bool *cancelled)
+{
+    Progress progress(parent, QStringLiteral("印刷しています…"));
+    const bool printed = MapPrinter::print(*_window->floor()->map(), *mapimages(), options,
+                                           fittopage, device, std::ref(progress));
+    *cancelled = progress.cancelled();
+    return printed;
 }
 
 bool ExportCommands::prepareprint(ExportOptions *options, bool *fittopage, QPrinter &printer)
@@ -107,10 +177,19 @@ void ExportCommands::print_triggered()
     QPrintDialog dialog(&printer, _window);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    if (!print(options, fittopage, printer))
-        QMessageBox::warning(
-            _window, QStringLiteral("印刷"),
-            QStringLiteral("印刷できませんでした。プリンターの設定を確かめてください。"));
+    // The pages are known once the printer and its paper are.
+    if (!allowed(options, fittopage, printer, _window))
+        return;
+    bool cancelled = false;
+    if (print(options, fittopage, printer, _window, &cancelled))
+        return;
+    if (cancelled) {
+        printer.abort();
+        return;
+    }
+    QMessageBox::warning(
+        _window, QStringLiteral("印刷"),
+        QStringLiteral("印刷できませんでした。プリンターの設定を確かめてください。"));
 }
 
 void ExportCommands::printpreview_triggered()
@@ -120,10 +199,18 @@ void ExportCommands::printpreview_triggered()
     QPrinter printer(QPrinter::HighResolution);
     if (!prepareprint(&options, &fittopage, printer))
         return;
+    if (!allowed(options, fittopage, printer, _window))
+        return;
     QPrintPreviewDialog preview(&printer, _window);
     preview.setWindowTitle(QStringLiteral("印刷プレビュー"));
-    QObject::connect(
-        &preview, &QPrintPreviewDialog::paintRequested, &preview,
-        [this, options, fittopage](QPrinter *target) { print(options, fittopage, *target); });
+    // The preview paints again when its paper or orientation changes: the
+    // bounds are asked again, and a refused layout leaves the pages blank.
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                     [this, options, fittopage, &preview](QPrinter *target) {
+                         if (!allowed(options, fittopage, *target, &preview))
+                             return;
+                         bool cancelled = false;
+                         print(options, fittopage, *target, &preview, &cancelled);
+                     });
     preview.exec();
 }

@@ -30,6 +30,10 @@ public:
     // path with the extension of the chosen filter (PNG when none).
     static QString withformat(const QString &path, const QString &filter);
 
+    // How long an export or a print runs before its progress dialog shows
+    // (milliseconds); tests shorten it.
+    static int progressdelay;
+
     explicit ExportCommands(MainWindow *window);
 
     void export_triggered();
@@ -44,7 +48,13 @@ private:
     bool askoptions(bool print, ExportOptions *options, bool *fittopage);
     // The options asked and the printer named after the map; false when cancelled.
     bool prepareprint(ExportOptions *options, bool *fittopage, QPrinter &printer);
-    bool print(const ExportOptions &options, bool fittopage, QPagedPaintDevice &device);
+    // Prints with a progress dialog over parent; false when the device
+    // failed or the user stopped it (*cancelled).
+    bool print(const ExportOptions &options, bool fittopage, QPagedPaintDevice &device,
+               QWidget *parent, bool *cancelled);
+    // Why the print cannot be made so, shown in a warning (false); true when it can.
+    bool allowed(const ExportOptions &options, bool fittopage, const QPagedPaintDevice &device,
+                 QWidget *parent);
 
     MainWindow *_window;
 };

@@ -4,7 +4,6 @@
 #include "basedir.h"
 #include "commandline.h"
 #include "extensioniconstyle.h"
-#include "filename.h"
 #include "largepageheap.h"
 #include "mainframe.h"
 #include "mainwindow.h"
@@ -21,6 +20,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -53,25 +53,50 @@ int finish(const CommandLine::Request &request)
     return status;
 }
 
-// An export, the help or the version: no window, no settings file, no
-// release-feed lookup, and no display needed.
-int runheadless(int argc, char *argv[])
+// A file size limit (ulimit -f) ends a process that writes past it with
+// SIGXFSZ unless the signal is ignored: the write then fails with EFBIG and
+// is reported like a full disk, and the edit in the window is not lost.
+void ignorefilesizelimitsignal()
+{
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
+// The help, the version or a usage error: printed without a display.
+int runtext(int argc, char *argv[], const CommandLine::Request &request)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("karvelo"));
+    QCoreApplication::setApplicationVersion(projectversion);
+    return finish(request);
+}
+
+// An export: no window, no settings file, no release-feed lookup, and no
+// display needed.
+int runexport(int argc, char *argv[], const CommandLine::Request &request)
 {
     CommandLine::chooseplatform(argc, argv);
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("karvelo"));
     QCoreApplication::setApplicationVersion(projectversion);
-    return finish(CommandLine::parse(QCoreApplication::arguments()));
+    return finish(request);
 }
 
 } // namespace
 
 int runkarvelo(int argc, char *argv[], const std::function<void(MainWindow &)> &shown)
 {
+    ignorefilesizelimitsignal();
     setuplargepageheap();
     setbasedirargv0(argc > 0 ? argv[0] : nullptr);
-    if (CommandLine::headless(argc, argv))
-        return runheadless(argc, argv);
+    // Read before any application object exists: which one is made depends
+    // on it, and only the window needs a display.
+    const CommandLine::Request request = CommandLine::parse(argc, argv);
+    if (request.mode == CommandLine::Mode::Export)
+        return runexport(argc, argv, request);
+    if (request.mode != CommandLine::Mode::Window)
+        return runtext(argc, argv, request);
 
     // Names the user's folders (data, configuration); set before anything asks for them.
     QCoreApplication::setApplicationName(QStringLiteral("karvelo"));
@@ -85,18 +110,7 @@ int runkarvelo(int argc, char *argv[], const std::function<void(MainWindow &)> &
     // icon comes from the theme where the program is installed.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.karvelo"));
 
-    // Qt has taken its own options (-style, -platform, ...) out of the
-    // arguments by now; the first one left is the map file.
-    const CommandLine::Request request = CommandLine::parse(QApplication::arguments());
-    if (request.mode != CommandLine::Mode::Window)
-        return finish(request);
-    // Its bytes are kept as they are: a name that is not UTF-8 still names the file.
-    const QString mapfile =
-        request.mapfile.isEmpty() || argc < 2
-            ? request.mapfile
-            : FileName::decode(QByteArray(argv[argc > 2 && !qstrcmp(argv[1], "--") ? 2 : 1]));
-
-    MainWindow window(mapfile);
+    MainWindow window(request.mapfile);
     // The canvas sees the pointer moves the application delivers to it even
     // without mouse tracking.
     app.installEventFilter(window.mainframe->mapframe);

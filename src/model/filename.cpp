@@ -165,4 +165,25 @@ bool isfile(const QString &name)
 #endif
 }
 
+bool samefile(const QString &a, const QString &b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+#ifdef Q_OS_UNIX
+    struct stat first
+    {
+    };
+    struct stat second
+    {
+    };
+    return ::stat(encode(a).constData(), &first) == 0 &&
+           ::stat(encode(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+#else
+    const QFileInfo first(a), second(b);
+    return first.exists() && second.exists() &&
+           first.canonicalFilePath() == second.canonicalFilePath();
+#endif
+}
+
 } // namespace FileName

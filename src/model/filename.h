@@ -22,5 +22,8 @@ QString display(const QString &name);
 // True when the file of that name (its bytes as encode gives them) is a
 // regular file, or a link to one.
 bool isfile(const QString &name);
+// Whether a and b are one file on disk (links followed, the same device and
+// inode); false when either does not exist.
+bool samefile(const QString &a, const QString &b);
 
 } // namespace FileName

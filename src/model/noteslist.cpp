@@ -4,22 +4,39 @@
 
 #include <algorithm>
 
-QString NotesList::Entry::text() const
+QString NotesList::Entry::place() const
 {
-    QString line = QStringLiteral("(%1, %2)").arg(x).arg(y);
-    if (!mark.isEmpty())
-        line += QLatin1Char(' ') + mark;
-    if (!detail.isEmpty()) {
-        QString flat = detail;
-        flat.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        line += QLatin1Char(' ') + flat.split(QLatin1Char('\n')).join(QLatin1String(" / "));
-    }
-    return line;
+    return QStringLiteral("(%1, %2)").arg(x).arg(y);
+}
+
+QString NotesList::bounded(const QString &text)
+{
+    if (text.size() <= maxlisted)
+        return text;
+    int cut = maxlisted;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut) + QChar(0x2026);
+}
+
+QString NotesList::listed(const QString &escaped)
+{
+    // An escape is two characters for one: this many stored characters
+    // give more than are listed.
+    constexpr int enough = 2 * maxlisted + 2;
+    if (escaped.size() <= enough)
+        return bounded(MapEngine::unescape(escaped));
+    return bounded(MapEngine::unescape(escaped.left(enough)));
 }
 
 QVector<NotesList::Entry> NotesList::entries(const MapEngine &map)
 {
-    QVector<Entry> list;
+    struct Placed
+    {
+        QPoint world;
+        Entry entry;
+    };
+    QVector<Placed> list;
     const auto &table = map.notes();
     for (auto it = table.cbegin(); it != table.cend(); ++it) {
         if (it.value().mark.isEmpty() && it.value().detail.isEmpty())
@@ -27,14 +44,22 @@ QVector<NotesList::Entry> NotesList::entries(const MapEngine &map)
         const auto world = MapEngine::keytocood(it.key());
         if (!world)
             continue;
-        Entry entry;
-        entry.x = map.viewx(world->x());
-        entry.y = map.viewy(world->y());
-        entry.mark = MapEngine::unescape(it.value().mark);
-        entry.detail = MapEngine::unescape(it.value().detail);
-        list.append(entry);
+        Placed placed;
+        placed.world = *world;
+        placed.entry.x = map.viewx(world->x());
+        placed.entry.y = map.viewy(world->y());
+        placed.entry.mark = listed(it.value().mark);
+        placed.entry.detail = listed(it.value().detail);
+        list.append(placed);
     }
-    std::sort(list.begin(), list.end(),
-              [](const Entry &a, const Entry &b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
-    return list;
+    // The map's rows go down the screen and its columns across it in the
+    // order of the stored coordinates, whatever way the view counts.
+    std::sort(list.begin(), list.end(), [](const Placed &a, const Placed &b) {
+        return a.world.y() != b.world.y() ? a.world.y() < b.world.y() : a.world.x() < b.world.x();
+    });
+    QVector<Entry> entries;
+    entries.reserve(list.size());
+    for (const Placed &placed : qAsConst(list))
+        entries.append(placed.entry);
+    return entries;
 }

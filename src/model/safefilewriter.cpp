@@ -1,6 +1,7 @@
 #include "safefilewriter.h"
 
 #include "filename.h"
+#include "filesink.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,6 +38,15 @@ QString shortwrite(qint64 size)
                           "超えています)。元のファイルはそのままです")
         .arg(size);
 }
+
+#ifdef Q_OS_UNIX
+QString writefailed(int error)
+{
+    return QStringLiteral("書き込みが途中で失敗しました (%1)。ディスクの空きが足りないか、"
+                          "ファイルの大きさの上限を超えています。元のファイルはそのままです")
+        .arg(QString::fromLocal8Bit(std::strerror(error)));
+}
+#endif
 
 QString notreplaced(const QString &reason)
 {
@@ -262,20 +272,26 @@ bool SafeFileWriter::write(const QString &path, const Producer &produce, QString
     return writeunix(
         path,
         [&produce](int fd, QString *reason) {
-            QFile device;
-            if (!device.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
-                *reason = device.errorString();
+            FileSink device(fd);
+            device.open(QIODevice::WriteOnly);
+            const bool produced = produce(device, reason);
+            // The writer may have closed the device by now (the PDF writer
+            // does): what counts is what the system took, and that the
+            // file holds it all.
+            device.drain();
+            struct stat written
+            {
+            };
+            int failure = device.failure();
+            if (!failure && ::fstat(fd, &written) != 0)
+                failure = errno;
+            else if (!failure && written.st_size != device.written())
+                failure = EIO;
+            if (failure) {
+                *reason = writefailed(failure);
                 return false;
             }
-            if (!produce(device, reason))
-                return false;
-            // A write the device refused part of leaves its error set (full
-            // disk, file size limit).
-            if (!device.flush() || device.error() != QFileDevice::NoError) {
-                *reason = shortwrite(device.size());
-                return false;
-            }
-            return true;
+            return produced;
         },
         error);
 #else

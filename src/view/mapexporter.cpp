@@ -1,8 +1,10 @@
 #include "mapexporter.h"
 
+#include "filename.h"
 #include "mapengine.h"
 #include "mapimages.h"
 #include "mapsheet.h"
+#include "pdfunicodefilter.h"
 #include "pngstreamwriter.h"
 #include "safefilewriter.h"
 #include "svgstreamwriter.h"
@@ -25,7 +27,7 @@ namespace {
 
 // Sheet pixels are the canvas's pixels: 96 to the inch on every device.
 constexpr int sheetdpi = 96;
-// 200 inches in sheet pixels.
+// 200 inches in PDF pixels (sheet pixels at 100 %).
 constexpr int maxpdfpage = 200 * sheetdpi;
 
 double factor(const ExportOptions &options)
@@ -156,7 +158,8 @@ QImage MapExporter::renderimage(const MapEngine &map, const MapImages &images,
 }
 
 bool MapExporter::writepng(const MapEngine &map, const MapImages &images,
-                           const ExportOptions &options, QIODevice &device, QString *reason)
+                           const ExportOptions &options, QIODevice &device, QString *reason,
+                           const Progress &progress)
 {
     const MapSheet sheet(map, images, options, MapRenderer::Tiles::Images, uifont());
     const double z = factor(options);
@@ -172,6 +175,8 @@ bool MapExporter::writepng(const MapEngine &map, const MapImages &images,
     matchscreen(band);
     PngStreamWriter png(device, size, band.dotsPerMeterX());
     for (int top = 0; top < size.height(); top += band.height()) {
+        if (progress && !progress(top, size.height()))
+            return false;
         if (size.height() - top < band.height())
             band = QImage(size.width(), size.height() - top, QImage::Format_RGB32);
         paintband(sheet, z, top, band);
@@ -185,7 +190,8 @@ bool MapExporter::writepng(const MapEngine &map, const MapImages &images,
 }
 
 bool MapExporter::writesvg(const MapEngine &map, const MapImages &images,
-                           const ExportOptions &options, QIODevice &device, const QString &title)
+                           const ExportOptions &options, QIODevice &device, const QString &title,
+                           const Progress &progress)
 {
     const MapSheet sheet(map, images, options, MapRenderer::Tiles::Paths, vectorfont());
     const double z = factor(options);
@@ -197,48 +203,102 @@ bool MapExporter::writesvg(const MapEngine &map, const MapImages &images,
     if (!painter.begin(&svg))
         return false;
     applyscale(painter, z);
-    sheet.paint(painter);
-    return painter.end();
+    const bool painted = sheet.paintinbands(painter, progress);
+    return painter.end() && painted;
 }
 
-// The map, with its rulers, on a first page of its own size; the notes
-// list on A4 pages after it.
-bool MapExporter::writepdf(const MapEngine &map, const MapImages &images,
-                           const ExportOptions &options, QIODevice &device, const QString &title)
+namespace {
+
+// How the map area of a PDF is cut into pages: columns by rows of pages of
+// at most side by side PDF pixels.
+struct PdfPages
 {
-    const MapSheet sheet(map, images, options, MapRenderer::Tiles::Paths, uifont());
+    QSize whole;
+    QSize side;
+    int columns = 1;
+    int rows = 1;
+    QSize pagesize(int column, int row) const
+    {
+        return QSize(std::min(side.width(), whole.width() - column * side.width()),
+                     std::min(side.height(), whole.height() - row * side.height()));
+    }
+};
+
+PdfPages pdfpages(const MapSheet &sheet, const MapEngine &map, const MapImages &images, double z)
+{
+    PdfPages pages;
+    const QSize area = sheet.mapareasize();
+    pages.whole = scaled(area, z);
+    // At most 200 inches a side, the most PDF readers open, and at most so
+    // many cells a side; the rulers and the map's edges come on top of the
+    // cells, so that a map of twice the cells takes two pages, not three.
+    const auto side = [&](int pitch, int cells, int extent) {
+        const int edges = extent - cells * pitch;
+        const double most = (double(MapExporter::maxpdfpagecells) * pitch + edges) * z;
+        return std::max(1, int(std::min<double>(maxpdfpage, std::floor(most))));
+    };
+    pages.side = QSize(side(MapRenderer::pitchx(images), map.width(), area.width()),
+                       side(MapRenderer::pitchy(images), map.height(), area.height()));
+    pages.columns = (pages.whole.width() + pages.side.width() - 1) / pages.side.width();
+    pages.rows = (pages.whole.height() + pages.side.height() - 1) / pages.side.height();
+    return pages;
+}
+
+QString toomanypages(qint64 pages)
+{
+    const QLocale c = QLocale::c();
+    return QStringLiteral("この倍率では PDF が %1 ページになり、上限の %2 ページを超えます。"
+                          "倍率を下げるか、PNG か SVG で書き出してください")
+        .arg(c.toString(pages), c.toString(MapExporter::maxpdfpages));
+}
+
+} // namespace
+
+// The map, with its rulers, on pages of its own size; the notes list on A4
+// pages after it.
+bool MapExporter::writepdf(const MapEngine &map, const MapImages &images,
+                           const ExportOptions &options, QIODevice &device, const QString &title,
+                           QString *reason, const Progress &progress)
+{
+    MapSheet sheet(map, images, options, MapRenderer::Tiles::Paths, uifont());
     const double z = factor(options);
-    QPdfWriter pdf(&device);
+    // A larger map goes on across pages, left to right, then top to bottom.
+    // A page's content is held until the page is done, so the bound on a
+    // page's cells also bounds the memory a large map takes.
+    const PdfPages pages = pdfpages(sheet, map, images, z);
+    const qint64 mappages = qint64(pages.columns) * pages.rows;
+    if (mappages > maxpdfpages) {
+        if (reason)
+            *reason = toomanypages(mappages);
+        return false;
+    }
+    PdfUnicodeFilter filter(device);
+    filter.open(QIODevice::WriteOnly);
+    QPdfWriter pdf(&filter);
     pdf.setResolution(sheetdpi);
     pdf.setCreator(QStringLiteral("Karvelo"));
     pdf.setTitle(title);
-    // A page is at most 200 inches a side, the most PDF readers open; a
-    // larger map goes on across pages, left to right, then top to bottom.
-    // A page's content is held until the page is done, so this also bounds
-    // the memory a large map takes.
-    const QSize whole = scaled(sheet.mapareasize(), z);
-    const int columns = (whole.width() + maxpdfpage - 1) / maxpdfpage;
-    const int rows = (whole.height() + maxpdfpage - 1) / maxpdfpage;
-    const auto pagesize = [&](int column, int row) {
-        return QSize(std::min(maxpdfpage, whole.width() - column * maxpdfpage),
-                     std::min(maxpdfpage, whole.height() - row * maxpdfpage));
-    };
-    pdf.setPageLayout(sheetpage(pagesize(0, 0)));
+    pdf.setPageLayout(sheetpage(pages.pagesize(0, 0)));
     QPainter painter;
     if (!painter.begin(&pdf))
         return false;
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            if (row + column > 0) {
-                pdf.setPageLayout(sheetpage(pagesize(column, row)));
+    const int total = int(mappages) + 1;
+    for (int row = 0; row < pages.rows; ++row) {
+        for (int column = 0; column < pages.columns; ++column) {
+            const int page = row * pages.columns + column;
+            if (progress && !progress(page, total))
+                return false;
+            if (page > 0) {
+                pdf.setPageLayout(sheetpage(pages.pagesize(column, row)));
                 if (!pdf.newPage())
                     return false;
             }
-            const QPoint corner(column * maxpdfpage, row * maxpdfpage);
+            const QPoint corner(column * pages.side.width(), row * pages.side.height());
             // The sheet's pixels that reach the page, with one to spare.
-            const QRect shown(
-                int(std::floor(corner.x() / z)) - 1, int(std::floor(corner.y() / z)) - 1,
-                int(std::ceil(maxpdfpage / z)) + 3, int(std::ceil(maxpdfpage / z)) + 3);
+            const QRect shown(int(std::floor(corner.x() / z)) - 1,
+                              int(std::floor(corner.y() / z)) - 1,
+                              int(std::ceil(pages.side.width() / z)) + 3,
+                              int(std::ceil(pages.side.height() / z)) + 3);
             painter.save();
             painter.translate(-corner);
             painter.scale(z, z);
@@ -246,11 +306,14 @@ bool MapExporter::writepdf(const MapEngine &map, const MapImages &images,
             painter.restore();
         }
     }
+    if (progress && !progress(total - 1, total))
+        return false;
 
-    const QStringList &lines = sheet.noteslines();
-    if (!lines.isEmpty()) {
+    if (!sheet.noteslines().isEmpty()) {
         const QPageLayout notespage(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                     QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+        sheet.setnoteswidth(notespage.paintRectPixels(sheetdpi).width());
+        const auto &lines = sheet.noteslines();
         pdf.setPageLayout(notespage);
         const int perpage =
             std::max(1, notespage.paintRectPixels(sheetdpi).height() / sheet.notelineheight());
@@ -264,30 +327,50 @@ bool MapExporter::writepdf(const MapEngine &map, const MapImages &images,
 }
 
 bool MapExporter::write(const MapEngine &map, const MapImages &images, const QString &path,
-                        Format format, const ExportOptions &options, QString *error)
+                        Format format, const ExportOptions &options, QString *error,
+                        const Progress &progress)
 {
+    // Replacing the map's own file (by its name, a link or a hard link)
+    // would lose the map.
+    if (FileName::samefile(path, map.filename)) {
+        if (error)
+            *error = QStringLiteral("「%1」は書き出す地図のファイルそのものです。地図を"
+                                    "失わないよう、書き出しませんでした。別の名前を指定して"
+                                    "ください")
+                         .arg(QDir::toNativeSeparators(FileName::display(path)));
+        return false;
+    }
     const QString title = QFileInfo(path).completeBaseName();
-    return SafeFileWriter::write(
+    bool stopped = false;
+    const Progress watched = [&](int done, int total) {
+        stopped = progress && !progress(done, total);
+        return !stopped;
+    };
+    const bool written = SafeFileWriter::write(
         path,
         [&](QIODevice &device, QString *reason) {
             bool ok = false;
             switch (format) {
             case Format::Png:
-                return writepng(map, images, options, device, reason);
+                return writepng(map, images, options, device, reason, watched);
             case Format::Svg:
-                ok = writesvg(map, images, options, device, title);
+                ok = writesvg(map, images, options, device, title, watched);
                 break;
             case Format::Pdf:
-                ok = writepdf(map, images, options, device, title);
+                ok = writepdf(map, images, options, device, title, reason, watched);
                 break;
             case Format::Unknown:
                 *reason = QStringLiteral("形式がわかりません。拡張子を .png、.svg、.pdf の"
                                          "どれかにしてください");
                 return false;
             }
-            if (!ok)
+            if (!ok && reason->isEmpty())
                 *reason = QStringLiteral("書き出しに失敗しました");
             return ok;
         },
         error);
+    // Stopped by the user: nothing written, nothing to report.
+    if (stopped && error)
+        error->clear();
+    return written;
 }

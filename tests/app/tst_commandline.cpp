@@ -9,6 +9,9 @@
 #include <QProcessEnvironment>
 #include <QtTest>
 
+#include <cstdio>
+
+#include <dirent.h>
 #include <unistd.h>
 
 namespace {
@@ -45,12 +48,16 @@ struct Run
 // Runs the program as a user would from a terminal without a display: no
 // DISPLAY, no WAYLAND_DISPLAY and no platform named.
 Run run(const QStringList &arguments, const QString &wrapper = QString(),
-        const QStringList &wrapperarguments = {})
+        const QStringList &wrapperarguments = {}, const QStringList &setenvironment = {},
+        int timeout = 120000)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QLatin1String(name));
+    for (const QString &setting : setenvironment)
+        environment.insert(setting.section(QLatin1Char('='), 0, 0),
+                           setting.section(QLatin1Char('='), 1));
     // As a desktop session has it; without one Qt warns on standard error.
     static QTemporaryDir runtime;
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
@@ -60,12 +67,71 @@ Run run(const QStringList &arguments, const QString &wrapper = QString(),
     else
         process.start(wrapper, wrapperarguments + QStringList{binary} + arguments);
     Run result;
-    if (!process.waitForFinished(120000))
+    if (!process.waitForFinished(timeout)) {
+        process.kill();
+        process.waitForFinished();
         return result;
+    }
     result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
     result.err = QString::fromLocal8Bit(process.readAllStandardError());
     return result;
+}
+
+// The program run from a shell in folder with arguments given as bytes
+// (names that are not UTF-8 reach it exactly as typed, which a QString
+// argument cannot carry), under a UTF-8 locale as a desktop has it.
+Run runbytes(const QString &folder, const QList<QByteArray> &arguments,
+             const QString &before = QString())
+{
+    QString script = before + QStringLiteral("cd \"$1\" && exec \"$0\"");
+    for (const QByteArray &argument : arguments) {
+        QString octal;
+        for (const char c : argument)
+            octal += QStringLiteral("\\%1").arg(uint(uchar(c)), 3, 8, QLatin1Char('0'));
+        script += QStringLiteral(" \"$(printf '%1')\"").arg(octal);
+    }
+    return run({}, QStringLiteral("bash"), {QStringLiteral("-c"), script, binary, folder},
+               {QStringLiteral("LC_ALL=C.UTF-8")});
+}
+
+QByteArray readbytes(const QByteArray &path)
+{
+    FILE *stream = std::fopen(path.constData(), "rb");
+    if (!stream)
+        return QByteArray();
+    QByteArray bytes;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, stream)) > 0;)
+        bytes.append(buffer, int(n));
+    std::fclose(stream);
+    return bytes;
+}
+
+bool writebytes(const QByteArray &path, const QByteArray &bytes)
+{
+    FILE *stream = std::fopen(path.constData(), "wb");
+    if (!stream)
+        return false;
+    const bool ok =
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) == size_t(bytes.size());
+    return std::fclose(stream) == 0 && ok;
+}
+
+bool exists(const QByteArray &path)
+{
+    return ::access(path.constData(), F_OK) == 0;
+}
+
+// A map of width by height cells with a wall on every cell: its file, and
+// its PDF, grow with it.
+QByteArray bigmap(int width, int height)
+{
+    MapEngine map(width, height, 1, -1, 0, height - 1);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            map.setdata(x, y, 'h', 1 + (x + y) % 3);
+    return map.savestring().toUtf8();
 }
 
 } // namespace
@@ -86,6 +152,14 @@ private slots:
     void failures();
     void readonlyfolder();
     void helpandversion();
+    void withoutdisplay_data();
+    void withoutdisplay();
+    void helpallwithdisplay();
+    void namesasbytes();
+    void outputisthemap_data();
+    void outputisthemap();
+    void filesizelimit_data();
+    void filesizelimit();
 
 private:
     QTemporaryDir _dir;
@@ -190,7 +264,10 @@ void TestCommandLine::headless_data()
     QTest::newRow("help") << QStringList{"-h"} << true;
     QTest::newRow("version") << QStringList{"--version"} << true;
     QTest::newRow("a map named like an option, after --") << QStringList{"--", "--export"} << false;
-    QTest::newRow("a longer option") << QStringList{"--exporter"} << false;
+    QTest::newRow("a longer option: a usage error") << QStringList{"--exporter"} << true;
+    QTest::newRow("an option for the window only") << QStringList{"--rulers"} << true;
+    QTest::newRow("Qt's own options")
+        << QStringList{"-style", "fusion", "-reverse", "m.karvelo"} << false;
 }
 
 void TestCommandLine::headless()
@@ -323,6 +400,193 @@ void TestCommandLine::helpandversion()
     const Run version = run({"--version"});
     QCOMPARE(version.status, 0);
     QVERIFY2(version.out.startsWith(QStringLiteral("Karvelo ")), qPrintable(version.out));
+}
+
+void TestCommandLine::withoutdisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("scale without export") << QStringList{"--scale", "200", "m.karvelo"} << 2 << ""
+                                          << "--scale";
+    QTest::newRow("rulers without export") << QStringList{"--rulers", "m"} << 2 << ""
+                                           << "--rulers";
+    QTest::newRow("notes without export") << QStringList{"--notes", "m"} << 2 << ""
+                                          << "--notes";
+    QTest::newRow("unknown option") << QStringList{"--bogus", "m"} << 2 << ""
+                                    << "bogus";
+    QTest::newRow("unknown short option") << QStringList{"-x", "m"} << 2 << ""
+                                          << "x";
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "--export <OUTPUT>"
+                          << "";
+    QTest::newRow("-h") << QStringList{"-h"} << 0 << "--export <OUTPUT>"
+                        << "";
+    QTest::newRow("help-all") << QStringList{"--help-all"} << 0 << "-platform"
+                              << "";
+    QTest::newRow("version") << QStringList{"--version"} << 0 << "Karvelo "
+                             << "";
+    QTest::newRow("version, Qt's options before it")
+        << QStringList{"-style", "fusion", "--version"} << 0 << "Karvelo "
+        << "";
+}
+
+// Run as a user would from a terminal without a display: a usage error
+// says what is wrong with the usage after it (status 2) and each help
+// option prints; nothing needs a display.
+void TestCommandLine::withoutdisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    const Run result = run(arguments, QString(), {}, {}, 30000);
+    QCOMPARE(result.status, status);
+    if (out.isEmpty())
+        QCOMPARE(result.out, QString());
+    else
+        QVERIFY2(result.out.contains(out), qPrintable(result.out));
+    if (err.isEmpty()) {
+        QCOMPARE(result.err, QString());
+        return;
+    }
+    QVERIFY2(result.err.startsWith(QStringLiteral("karvelo: ")) && result.err.contains(err),
+             qPrintable(result.err));
+    // The usage follows the reason.
+    QVERIFY2(result.err.contains(QStringLiteral("--export <OUTPUT>")), qPrintable(result.err));
+}
+
+// With a platform to show a window on, --help-all still prints and ends.
+void TestCommandLine::helpallwithdisplay()
+{
+    const Run result =
+        run({"--help-all"}, QString(), {}, {QStringLiteral("QT_QPA_PLATFORM=offscreen")}, 30000);
+    QCOMPARE(result.status, 0);
+    QVERIFY2(result.out.contains(QStringLiteral("--export <OUTPUT>")) &&
+                 result.out.contains(QStringLiteral("-style")),
+             qPrintable(result.out));
+}
+
+// Names that are not UTF-8 name the very files given: neither a neighbour
+// that reads the same once each odd byte is U+FFFD, nor a new name with
+// U+FFFD in it.
+void TestCommandLine::namesasbytes()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    // Qt cannot name these files to remove them.
+    const auto removeall = qScopeGuard([&folder] {
+        if (DIR *d = ::opendir(folder.constData())) {
+            while (const dirent *entry = ::readdir(d))
+                ::unlink((folder + entry->d_name).constData());
+            ::closedir(d);
+        }
+    });
+    // Two maps of different sizes whose names differ in a Latin-1 byte.
+    QVERIFY(writebytes(folder + "\xe9.karvelo", smallmap()));
+    QVERIFY(writebytes(folder + "\xe8.karvelo", bigmap(5, 5)));
+    const QByteArray neighbour = "neighbour's own bytes";
+    QVERIFY(writebytes(folder + "\xe8t\xe9.png", neighbour));
+
+    Run result = runbytes(dir.path(), {"--export", "\xe9t\xe9.png", "\xe9.karvelo"});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QCOMPARE(readbytes(folder + "\xe8t\xe9.png"), neighbour);
+    // The map of 3 x 2 cells, not its neighbour of 5 x 5.
+    QImage image;
+    QVERIFY(image.loadFromData(readbytes(folder + "\xe9t\xe9.png")));
+    QCOMPARE(image.size(), QSize(78, 54));
+
+    result = runbytes(dir.path(), {"--export", "caf\xe9.svg", "\xe9.karvelo"});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QVERIFY(exists(folder + "caf\xe9.svg"));
+    QVERIFY(!exists(folder + "caf\xef\xbf\xbd.svg"));
+
+    // A failure names the file as it can be shown.
+    result = runbytes(dir.path(), {"--export", "x.png", "\xe7.karvelo"});
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.err.contains(QStringLiteral("\uFFFD.karvelo")), qPrintable(result.err));
+}
+
+void TestCommandLine::outputisthemap_data()
+{
+    QTest::addColumn<QString>("map");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("link"); // "symbolic", "hard" or none: output made a link to map
+    QTest::newRow("a map saved under an export's name") << "m.svg"
+                                                        << "m.svg"
+                                                        << "";
+    QTest::newRow("the same file by another path") << "m.pdf"
+                                                   << "./sub/../m.pdf"
+                                                   << "";
+    QTest::newRow("a symbolic link to the map") << "m.karvelo"
+                                                << "m.png"
+                                                << "symbolic";
+    QTest::newRow("a hard link to the map") << "m.karvelo"
+                                            << "m.pdf"
+                                            << "hard";
+}
+
+// An output that is the map's own file is refused with the reason; the map
+// (and a link to it) stays as it was.
+void TestCommandLine::outputisthemap()
+{
+    QFETCH(QString, map);
+    QFETCH(QString, output);
+    QFETCH(QString, link);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    const QString mappath = dir.filePath(map);
+    const QString outputpath = dir.filePath(output);
+    QVERIFY(writefile(mappath, smallmap()));
+    if (link == QLatin1String("symbolic"))
+        QVERIFY(QFile::link(map, outputpath));
+    if (link == QLatin1String("hard"))
+        QCOMPARE(::link(QFile::encodeName(mappath).constData(),
+                        QFile::encodeName(outputpath).constData()),
+                 0);
+    const QStringList before = entries(dir.path());
+    const Run result = run({"--export", outputpath, mappath});
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.err.contains(outputpath) && result.err.contains(QStringLiteral("地図")),
+             qPrintable(result.err));
+    QCOMPARE(readbytes(QFile::encodeName(mappath)), smallmap());
+    QCOMPARE(entries(dir.path()), before);
+    if (link == QLatin1String("symbolic"))
+        QVERIFY(QFileInfo(outputpath).isSymLink());
+}
+
+void TestCommandLine::filesizelimit_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::newRow("png") << "big.png";
+    QTest::newRow("svg") << "big.svg";
+    QTest::newRow("pdf") << "big.pdf";
+}
+
+// Under a file size limit (ulimit -f) an export that would pass it fails as
+// on a full disk: status 1 and the reason, not the end of the program by
+// SIGXFSZ; the old file stays and no temporary is left.
+void TestCommandLine::filesizelimit()
+{
+    QFETCH(QString, output);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString map = dir.filePath(QStringLiteral("big.karvelo"));
+    QVERIFY(writefile(map, bigmap(60, 60)));
+    const QString path = dir.filePath(output);
+    const QByteArray old = "the old file";
+    QVERIFY(writefile(path, old));
+    const QStringList before = entries(dir.path());
+    // 16 blocks of 1 KiB: the map's PNG, SVG and PDF are all larger.
+    const Run result = run({"--export", path, map}, QStringLiteral("bash"),
+                           {QStringLiteral("-c"), QStringLiteral("ulimit -f 16 && exec \"$@\""),
+                            QStringLiteral("bash")});
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.err.contains(path), qPrintable(result.err));
+    QCOMPARE(readbytes(QFile::encodeName(path)), old);
+    QCOMPARE(entries(dir.path()), before);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -5,6 +5,7 @@
 #include "mapengine.h"
 #include "mapexporter.h"
 #include "mapimages.h"
+#include "mapsheet.h"
 #include "modaldriver.h"
 #include "settings.h"
 #include "windowsettings.h"
@@ -17,9 +18,11 @@
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -44,8 +47,14 @@ private slots:
     void failureiswarnedandleavesnofile();
     void printpreviewpages_data();
     void printpreviewpages();
+    void printpreviewrefused_data();
+    void printpreviewrefused();
+    void longexportcancelled();
+    void exportontothemaprefused();
 
 private:
+    // A map file of side by side cells with walls, in the test's folder.
+    QString bigmapfile(int side);
     // Answers the options dialog: scale, rulers, notes and (printing) fitting.
     static void answeroptions(int scale, bool rulers, bool notes, bool fit = true);
     static void trigger(MainWindow &window, const char *action);
@@ -149,7 +158,8 @@ void TestExportCommands::optionsareusedandremembered()
     const QImage plain = MapExporter::renderimage(*windowmap(), *mapimages(), ExportOptions());
     const QImage written(_answer);
     QVERIFY(!written.isNull());
-    QCOMPARE(written.width(), plain.width() * 2);
+    // The sheet is as wide as the map, or as the least width of the list.
+    QCOMPARE(written.width(), std::max(plain.width(), MapSheet::leastnoteswidth) * 2);
     // The notes list lies below the map.
     QVERIFY(written.height() > plain.height() * 2);
 
@@ -242,6 +252,117 @@ void TestExportCommands::printpreviewpages()
     trigger(window, "printpreviewact");
     QVERIFY2(pages >= minimum && pages <= maximum, qPrintable(QString::number(pages)));
     QCOMPARE(config().printfittopage(), fit);
+}
+
+QString TestExportCommands::bigmapfile(int side)
+{
+    MapEngine map(side, side, 1, -1, 0, side - 1);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            map.setdata(x, y, 'h', 1 + (x + y) % 3);
+    const QString file = _dir->filePath(QStringLiteral("big.karvelo"));
+    return map.save(file) ? file : QString();
+}
+
+void TestExportCommands::printpreviewrefused_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<bool>("fit");
+    QTest::addColumn<QString>("reason");
+    // 100 x 100 cells at 800 % are some 200 inches a side: hundreds of pages.
+    QTest::newRow("too many pages") << 100 << 800 << false << "ページに合わせる";
+    QTest::newRow("too many cells on one page") << 600 << 100 << true << "マス";
+}
+
+// Beyond the bounds the preview is not made: a warning says why and what
+// to do instead.
+void TestExportCommands::printpreviewrefused()
+{
+    QFETCH(int, side);
+    QFETCH(int, scale);
+    QFETCH(bool, fit);
+    QFETCH(QString, reason);
+    const QString file = bigmapfile(side);
+    QVERIFY(!file.isEmpty());
+    MainWindow window(file);
+    answeroptions(scale, false, false, fit);
+    QString warning;
+    bool previewed = false;
+    whenmodal<QMessageBox>([&warning](QMessageBox *box) {
+        warning = box->text();
+        box->accept();
+    });
+    whenmodal<QPrintPreviewDialog>([&previewed](QPrintPreviewDialog *preview) {
+        previewed = true;
+        preview->reject();
+    });
+    trigger(window, "printpreviewact");
+    QVERIFY(!previewed);
+    QVERIFY2(warning.contains(reason), qPrintable(warning));
+}
+
+// An export that takes more than a moment shows its progress; its cancel
+// stops it with nothing written, nothing left and no warning.
+void TestExportCommands::longexportcancelled()
+{
+    const QString file = bigmapfile(200);
+    QVERIFY(!file.isEmpty());
+    MainWindow window(file);
+    ExportCommands commands(&window);
+    const int delay = ExportCommands::progressdelay;
+    ExportCommands::progressdelay = 0;
+    const auto restore = qScopeGuard([delay] { ExportCommands::progressdelay = delay; });
+    int warnings = 0;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&warnings] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            ++warnings;
+            box->close();
+        }
+    });
+    watch.start();
+    for (const char *name : {"big.png", "big.svg", "big.pdf"}) {
+        bool shown = false;
+        whenmodal<QProgressDialog>([&shown](QProgressDialog *progress) {
+            shown = true;
+            progress->cancel();
+        });
+        const QString path = _dir->filePath(QLatin1String(name));
+        QVERIFY(!commands.exportto(path, ExportOptions()));
+        QVERIFY2(shown, name);
+        QVERIFY(!QFile::exists(path));
+    }
+    QCOMPARE(warnings, 0);
+    QCOMPARE(QDir(_dir->path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral("big.karvelo")}));
+}
+
+// The menu export refuses the open map's own file, by a link as well.
+void TestExportCommands::exportontothemaprefused()
+{
+    const QString file = _dir->filePath(QStringLiteral("m.karvelo"));
+    QVERIFY(MapEngine(3, 3, 1, -1, 0, 2).save(file));
+    const QByteArray saved = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const QString link = _dir->filePath(QStringLiteral("m.png"));
+    QVERIFY(QFile::link(file, link));
+    MainWindow window(file);
+    ExportCommands commands(&window);
+    QString warning;
+    whenmodal<QMessageBox>([&warning](QMessageBox *box) {
+        warning = box->text();
+        box->accept();
+    });
+    QVERIFY(!commands.exportto(link, ExportOptions()));
+    QVERIFY2(warning.contains(QDir::toNativeSeparators(link)), qPrintable(warning));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), saved);
+    QVERIFY(QFileInfo(link).isSymLink());
 }
 
 QTEST_MAIN(TestExportCommands)

@@ -333,7 +333,11 @@ void TestMapExporter::svg()
     QVERIFY(paths > 0);
     QCOMPARE(images, 0);
     QVERIFY2(texts.contains(QStringLiteral("宝")), qPrintable(texts.join('|')));
-    QVERIFY2(texts.contains(QStringLiteral("(3, 2) B1 stairs")), qPrintable(texts.join('|')));
+    // The list's place, mark and detail are texts of their own.
+    const int place = texts.indexOf(QStringLiteral("(3, 2)"));
+    QVERIFY2(place > 0 && texts.value(place + 1) == QLatin1String("B1") &&
+                 texts.value(place + 2) == QLatin1String("stairs"),
+             qPrintable(texts.join('|')));
 
     // Drawn as Qt draws SVG, each wall is where the image has it.
     QSvgRenderer svg(path);
@@ -438,7 +442,8 @@ void TestMapExporter::svgtext()
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
     QCOMPARE(title, QStringLiteral("a & b"));
     QVERIFY2(texts.contains(QStringLiteral("<&\"")), qPrintable(texts.join('|')));
-    QVERIFY2(texts.contains(QStringLiteral("(2, 0) <&\" ]]> & <b>")), qPrintable(texts.join('|')));
+    QVERIFY2(texts.contains(QStringLiteral("]]> & <b>")), qPrintable(texts.join('|')));
+    QVERIFY2(texts.count(QStringLiteral("<&\"")) == 2, qPrintable(texts.join('|')));
 }
 
 void TestMapExporter::pdf_data()
