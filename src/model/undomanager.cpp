@@ -1,212 +1,35 @@
 #include "undomanager.h"
 
+#include "canonicalmapreader.h"
+#include "mapengine.h"
+#include "piecetext.h"
 #include "validutf8.h"
 
 #include <QSet>
 
 #include <zstd.h>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
+using DocumentPieces::NoteKey;
+
 namespace {
 
-// Piece boundaries come after a line whose own hash says so, once the piece
-// has its minimum size: the same text cuts into the same pieces wherever it
-// stands, so an edit that moves what follows it (a note added, a row grown)
-// still shares the pieces after it. Sizes in UTF-16 code units.
+// Sizes of the pieces of a text of no known form, in UTF-16 code units.
 constexpr int minpiece = 8192;
 constexpr int maxpiece = 65536;
-constexpr quint64 cutmask = 7;
 // Smaller pieces stay plain: compressing them saves little. In bytes.
 constexpr int minpacked = 512;
 constexpr int zstdlevel = 1;
 
-quint64 mix(quint64 h, quint64 word)
+// The text of a piece's UTF-8 as the history writes it.
+QString decoded(const QByteArray &utf8)
 {
-    h = (h ^ word) * 0x9e3779b97f4a7c15ULL;
-    return h ^ (h >> 29);
-}
-
-// Four words at a time in four independent lanes: the multiplications of
-// one lane do not wait for the others.
-quint64 hashbytes(const char *bytes, int size)
-{
-    quint64 lane[4] = {0x243f6a8885a308d3ULL, 0x13198a2e03707344ULL, 0xa4093822299f31d0ULL,
-                       0x082efa98ec4e6c89ULL};
-    int i = 0;
-    for (; i + 32 <= size; i += 32) {
-        for (int k = 0; k < 4; ++k) {
-            quint64 word;
-            std::memcpy(&word, bytes + i + 8 * k, 8);
-            lane[k] = mix(lane[k], word);
-        }
-    }
-    quint64 h = mix(mix(mix(mix(quint64(size), lane[0]), lane[1]), lane[2]), lane[3]);
-    for (; i + 8 <= size; i += 8) {
-        quint64 word;
-        std::memcpy(&word, bytes + i, 8);
-        h = mix(h, word);
-    }
-    quint64 tail = 0;
-    std::memcpy(&tail, bytes + i, size_t(size - i));
-    return mix(h, tail);
-}
-
-// Whether a piece may end with the line break at text[end - 1]: a hash of
-// the characters before it, cheap and the same wherever the line stands.
-bool cutafter(const QChar *text, int end)
-{
-    quint64 h = 0;
-    for (int i = std::max(0, end - 9); i < end; ++i)
-        h = h * 31 + text[i].unicode();
-    return (mix(h, 0) & cutmask) == 0;
-}
-
-// The UTF-16 code units of n bytes of UTF-8 (or of encode()'s bytes): one
-// per sequence, two for a sequence of four bytes.
-int unitsof(const unsigned char *p, int n)
-{
-    int units = 0;
-    int i = 0;
-#ifdef __SSE2__
-    for (; i + 16 <= n; i += 16) {
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        if (_mm_movemask_epi8(b) == 0) {
-            units += 16;
-            continue;
-        }
-        const __m128i continuation =
-            _mm_cmpeq_epi8(_mm_and_si128(b, _mm_set1_epi8(char(0xc0))), _mm_set1_epi8(char(0x80)));
-        const __m128i fourbytes =
-            _mm_cmpeq_epi8(_mm_and_si128(b, _mm_set1_epi8(char(0xf0))), _mm_set1_epi8(char(0xf0)));
-        units += 16 - __builtin_popcount(unsigned(_mm_movemask_epi8(continuation))) +
-                 __builtin_popcount(unsigned(_mm_movemask_epi8(fourbytes)));
-    }
-#endif
-    for (; i < n; ++i)
-        units += int((p[i] & 0xc0) != 0x80) + int((p[i] & 0xf0) == 0xf0);
-    return units;
-}
-
-// Byte offset, from p, of the first sequence that begins at or after the
-// given number of code units (or n); *passed gets the units before it.
-int skipunits(const unsigned char *p, int n, int units, int *passed)
-{
-    int i = 0;
-    int u = 0;
-    while (i < n && u < units) {
-        if (units - u >= 16 && n - i >= 16) {
-            u += unitsof(p + i, 16);
-            i += 16;
-            // A sequence cut at the block's end: finish it.
-            while (i < n && (p[i] & 0xc0) == 0x80)
-                ++i;
-            continue;
-        }
-        u += 1 + int((p[i] & 0xf0) == 0xf0);
-        ++i;
-        while (i < n && (p[i] & 0xc0) == 0x80)
-            ++i;
-    }
-    *passed = u;
-    return i;
-}
-
-// cutafter() for the text whose UTF-8 is p: the line break at byte end - 1.
-bool cutafterutf8(const unsigned char *p, int end)
-{
-    // The nine code units before end, the last first.
-    char16_t units[9];
-    int count = 0;
-    int q = end;
-    while (count < 9 && q > 0) {
-        int first = q - 1;
-        while (first > 0 && (p[first] & 0xc0) == 0x80)
-            --first;
-        const unsigned char c = p[first];
-        uint code = c;
-        if (c >= 0xf0)
-            code = (uint(c & 0x07) << 18) | (uint(p[first + 1] & 0x3f) << 12) |
-                   (uint(p[first + 2] & 0x3f) << 6) | uint(p[first + 3] & 0x3f);
-        else if (c >= 0xe0)
-            code = (uint(c & 0x0f) << 12) | (uint(p[first + 1] & 0x3f) << 6) |
-                   uint(p[first + 2] & 0x3f);
-        else if (c >= 0xc0)
-            code = (uint(c & 0x1f) << 6) | uint(p[first + 1] & 0x3f);
-        if (code >= 0x10000) {
-            units[count++] = QChar::lowSurrogate(code);
-            if (count < 9)
-                units[count++] = QChar::highSurrogate(code);
-        } else {
-            units[count++] = char16_t(code);
-        }
-        q = first;
-    }
-    quint64 h = 0;
-    for (int i = count - 1; i >= 0; --i)
-        h = h * 31 + units[i];
-    return (mix(h, 0) & cutmask) == 0;
-}
-
-// UTF-8 of n UTF-16 code units into out (room for 3 n bytes); a surrogate
-// without its partner is written as the three bytes of its code unit, so
-// that decodeutf8() gives back any text exactly. Returns the bytes written.
-int encode(const QChar *text, int n, char *out)
-{
-    const auto *s = reinterpret_cast<const char16_t *>(text);
-    auto *o = reinterpret_cast<unsigned char *>(out);
-    int i = 0;
-    while (i < n) {
-        // Most of a document is ASCII: sixteen or four code units at a time.
-#ifdef __SSE2__
-        if (n - i >= 16) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i + 8));
-            const __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(-0x80));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xffff) {
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_packus_epi16(a, b));
-                o += 16;
-                i += 16;
-                continue;
-            }
-        }
-#endif
-        if (n - i >= 4) {
-            quint64 word;
-            std::memcpy(&word, s + i, 8);
-            if ((word & 0xff80ff80ff80ff80ULL) == 0) {
-                for (int k = 0; k < 4; ++k)
-                    o[k] = static_cast<unsigned char>(s[i + k]);
-                o += 4;
-                i += 4;
-                continue;
-            }
-        }
-        const char16_t c = s[i++];
-        if (c < 0x80) {
-            *o++ = static_cast<unsigned char>(c);
-        } else if (c < 0x800) {
-            *o++ = static_cast<unsigned char>(0xc0 | (c >> 6));
-            *o++ = static_cast<unsigned char>(0x80 | (c & 0x3f));
-        } else if (QChar::isHighSurrogate(c) && i < n && QChar::isLowSurrogate(s[i])) {
-            const uint code = QChar::surrogateToUcs4(c, s[i++]);
-            *o++ = static_cast<unsigned char>(0xf0 | (code >> 18));
-            *o++ = static_cast<unsigned char>(0x80 | ((code >> 12) & 0x3f));
-            *o++ = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3f));
-            *o++ = static_cast<unsigned char>(0x80 | (code & 0x3f));
-        } else {
-            *o++ = static_cast<unsigned char>(0xe0 | (c >> 12));
-            *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3f));
-            *o++ = static_cast<unsigned char>(0x80 | (c & 0x3f));
-        }
-    }
-    return int(o - reinterpret_cast<unsigned char *>(out));
+    QString text(utf8.size(), Qt::Uninitialized);
+    text.truncate(std::max(0, decodeutf8(utf8.constData(), utf8.size(), text.data())));
+    return text;
 }
 
 } // namespace
@@ -224,13 +47,15 @@ UndoManager::~UndoManager()
 
 void UndoManager::clear()
 {
+    _current.clear();
+    _byhash.clear();
     _undo = QVector<Snapshot>(MAX_UNDO_COUNT);
     _index = 0;
     _undocount = 0;
     _commited = true;
-    _current.clear();
-    _byhash.clear();
     _uncut = QByteArray();
+    _gridversion = 0;
+    _noteversion = 0;
     emit changed(false, false);
 }
 
@@ -238,6 +63,13 @@ void UndoManager::init(const QString &data)
 {
     clear();
     save(data);
+    _commited = true;
+}
+
+void UndoManager::init(const MapEngine &map)
+{
+    clear();
+    save(map);
     _commited = true;
 }
 
@@ -251,11 +83,23 @@ void UndoManager::initutf8(const QByteArray &utf8)
     _commited = true;
 }
 
+void UndoManager::initutf8(const QByteArray &utf8, const MapEngine &map)
+{
+    initutf8(utf8);
+    sync(map);
+    _uncutlayout = {map.width(), map.height(), map.signx(), map.signy(), map.offsetx(),
+                    map.offsety()};
+}
+
 void UndoManager::settle()
 {
     if (_uncut.isNull())
         return;
-    Snapshot snapshot = splitutf8(std::exchange(_uncut, QByteArray()));
+    Snapshot snapshot = splitutf8(std::exchange(_uncut, QByteArray()), true);
+    // The map the history was started for holds this text only if the text
+    // says what the map is.
+    if (!snapshot.parted || snapshot.layout != _uncutlayout)
+        _gridversion = _noteversion = 0;
     setcurrent(snapshot.pieces);
     _undo[0] = std::move(snapshot);
 }
@@ -266,6 +110,20 @@ void UndoManager::save(const QString &obj)
     // Split against the current snapshot before the oldest one may go: the
     // current one is never the one dropped.
     push(split(obj));
+    _gridversion = _noteversion = 0;
+}
+
+void UndoManager::save(const MapEngine &map)
+{
+    settle();
+    push(snapshotof(map));
+    sync(map);
+}
+
+void UndoManager::sync(const MapEngine &map)
+{
+    _gridversion = map.gridversion();
+    _noteversion = map.noteversion();
 }
 
 void UndoManager::push(Snapshot snapshot)
@@ -289,10 +147,11 @@ QString UndoManager::undo()
 {
     settle();
     if (!canundo())
-        return _index > 0 ? text(_undo.at(_index - 1)) : QString();
+        return _index > 0 ? text(_undo[_index - 1]) : QString();
     --_index;
     ++_undocount;
     _commited = false;
+    _gridversion = _noteversion = 0;
     emit changed(canundo(), canredo());
     return makecurrent(_index - 1);
 }
@@ -301,12 +160,39 @@ QString UndoManager::redo()
 {
     settle();
     if (!canredo())
-        return _index > 0 ? text(_undo.at(_index - 1)) : QString();
+        return _index > 0 ? text(_undo[_index - 1]) : QString();
     ++_index;
     --_undocount;
     _commited = false;
+    _gridversion = _noteversion = 0;
     emit changed(canundo(), canredo());
     return makecurrent(_index - 1);
+}
+
+bool UndoManager::undo(MapEngine &map, QString *error)
+{
+    settle();
+    return canundo() && step(map, -1, error);
+}
+
+bool UndoManager::redo(MapEngine &map, QString *error)
+{
+    settle();
+    return canredo() && step(map, 1, error);
+}
+
+bool UndoManager::step(MapEngine &map, int by, QString *error)
+{
+    const int target = _index - 1 + by;
+    if (!restore(map, _index - 1, target, error))
+        return false;
+    _index += by;
+    _undocount -= by;
+    _commited = false;
+    setcurrent(_undo.at(_index - 1).pieces);
+    sync(map);
+    emit changed(canundo(), canredo());
+    return true;
 }
 
 void UndoManager::commit()
@@ -319,7 +205,7 @@ QVector<QByteArray> UndoManager::currentpieces(QVector<QByteArray> *owners)
     settle();
     QVector<QByteArray> pieces;
     pieces.reserve(_current.size());
-    for (const PiecePtr &piece : _current) {
+    for (const PiecePtr &piece : qAsConst(_current)) {
         if (piece->source.isNull()) {
             pieces.append(piece->plain);
         } else if (owners) {
@@ -360,8 +246,8 @@ qint64 UndoManager::bytesheld() const
             }
         }
     }
-    // A hash entry and a list entry per piece of the current snapshot.
-    return total + _uncut.capacity() + qint64(_current.size()) * 48;
+    // A hash entry per piece of the current snapshot.
+    return total + _uncut.capacity() + qint64(_current.size()) * 32;
 }
 
 QString UndoManager::makecurrent(int i)
@@ -369,16 +255,16 @@ QString UndoManager::makecurrent(int i)
     if (i < 0 || i >= _undo.size() || !_undo.at(i).used)
         return QString();
     setcurrent(_undo.at(i).pieces);
-    return text(_undo.at(i));
+    return text(_undo[i]);
 }
 
-QString UndoManager::text(const Snapshot &snapshot) const
+QString UndoManager::text(const Snapshot &snapshot)
 {
     QString text(snapshot.length, Qt::Uninitialized);
     QChar *out = text.data();
     for (const PiecePtr &piece : snapshot.pieces) {
-        // Every piece of the current snapshot is plain.
-        const int n = decodeutf8(piece->plain.constData(), piece->plain.size(), out);
+        const QByteArray &plain = plainof(*piece);
+        const int n = decodeutf8(plain.constData(), plain.size(), out);
         Q_ASSERT(n == piece->length);
         // Memory was corrupted if a piece does not fill its place; blanks
         // are the least harm.
@@ -389,77 +275,122 @@ QString UndoManager::text(const Snapshot &snapshot) const
     return text;
 }
 
+const QByteArray &UndoManager::plainof(Piece &piece)
+{
+    if (piece.plain.isNull())
+        unpack(piece);
+    return piece.plain;
+}
+
 void UndoManager::setcurrent(const QVector<PiecePtr> &pieces)
 {
-    ++_mark;
-    for (const PiecePtr &piece : pieces) {
-        if (piece->plain.isNull())
-            unpack(*piece);
-        piece->mark = _mark;
-    }
-    for (const PiecePtr &piece : qAsConst(_current)) {
-        if (piece->mark != _mark)
-            pack(*piece);
-    }
+    const QVector<PiecePtr> before = _current;
+    // The parts that follow the document line up place by place; elsewhere
+    // only what lies between the common beginning and end is looked at.
+    int head = 0;
+    const int common = std::min(before.size(), pieces.size());
+    while (head < common && before.at(head) == pieces.at(head))
+        ++head;
+    int tail = 0;
+    while (tail < common - head &&
+           before.at(before.size() - 1 - tail) == pieces.at(pieces.size() - 1 - tail))
+        ++tail;
+    setcurrentrange(before, head, before.size() - tail, pieces, head, pieces.size() - tail);
     _current = pieces;
-    _byhash.clear();
-    _byhash.reserve(pieces.size());
-    for (const PiecePtr &piece : pieces)
-        _byhash.insert(piece->hash, piece);
+}
+
+void UndoManager::setcurrentrange(const QVector<PiecePtr> &before, int from, int to,
+                                  const QVector<PiecePtr> &after, int afterfrom, int afterto)
+{
+    const bool pairs = to - from == afterto - afterfrom;
+    // Pieces that come in first, so that one that only moves is never packed.
+    for (int i = afterfrom; i < afterto; ++i) {
+        if (pairs && before.at(from + i - afterfrom) == after.at(i))
+            continue;
+        Piece &piece = *after.at(i);
+        if (piece.incurrent++ == 0) {
+            plainof(piece);
+            _byhash.insert(piece.hash, after.at(i));
+        }
+    }
+    for (int i = from; i < to; ++i) {
+        if (pairs && before.at(i) == after.at(afterfrom + i - from))
+            continue;
+        Piece &piece = *before.at(i);
+        if (--piece.incurrent == 0) {
+            _byhash.remove(piece.hash, before.at(i));
+            pack(piece);
+        }
+    }
 }
 
 UndoManager::Snapshot UndoManager::split(const QString &text)
 {
+    QByteArray utf8(3 * text.size(), Qt::Uninitialized);
+    utf8.truncate(PieceText::encode(text.constData(), text.size(), utf8.data()));
+    return splitutf8(utf8, false);
+}
+
+UndoManager::Snapshot UndoManager::splitparts(const QByteArray &utf8, bool views,
+                                              const DocumentPieces::Cut &cut)
+{
     Snapshot snapshot;
     snapshot.used = true;
-    snapshot.length = text.size();
-    const QChar *data = text.constData();
-    const int size = text.size();
-    // Each piece is encoded here first; only new pieces keep a copy.
-    QByteArray scratch;
-    snapshot.pieces.reserve(_current.size() + 16);
-    const QStringView view(text);
+    snapshot.parted = true;
+    snapshot.rowpieces = cut.rowpieces;
+    snapshot.layout = {cut.width, cut.height, cut.signx, cut.signy, cut.offsetx, cut.offsety};
+    // The pieces are views of the text itself, which they keep, rather than
+    // ten megabytes copied into fresh memory when a large map opens. Not for
+    // a text that is itself a view of bytes it does not keep.
+    const QByteArray source =
+        views && utf8.capacity() >= utf8.size() ? utf8 : QByteArray();
+    snapshot.pieces.reserve(cut.ends.size());
     int start = 0;
-    while (start < size) {
-        // The lines within the minimum size are not looked at: the piece
-        // ends with the first line break after it that says so.
-        int end = size;
-        int from = start + minpiece - 1;
-        while (from < size) {
-            const int newline = int(view.indexOf(QLatin1Char('\n'), from));
-            if (newline < 0)
-                break;
-            if (newline + 1 - start >= maxpiece || cutafter(data, newline + 1)) {
-                end = newline + 1;
-                break;
-            }
-            from = newline + 1;
-        }
-        const int length = end - start;
-        if (scratch.size() < 3 * length)
-            scratch.resize(3 * length);
-        const int bytes = encode(data + start, length, scratch.data());
-        const quint64 hash = hashbytes(scratch.constData(), bytes);
-        PiecePtr piece = findpiece(scratch.constData(), bytes, hash);
-        if (!piece) {
-            piece = PiecePtr(new Piece);
-            piece->plain = QByteArray(scratch.constData(), bytes);
-            piece->bytes = bytes;
-            piece->length = length;
-            piece->hash = hash;
-        }
-        snapshot.pieces.append(piece);
+    const int runs = snapshot.runsbegin();
+    for (int i = 0; i < cut.ends.size(); ++i) {
+        const int end = cut.ends.at(i);
+        PiecePtr p = piece(utf8.constData() + start, end - start, source);
+        if (i >= runs && i - runs < cut.firsts.size())
+            p->first = cut.firsts.at(i - runs);
+        snapshot.pieces.append(p);
+        snapshot.length += p->length;
         start = end;
     }
-    // Kept for up to a hundred snapshots: no room to spare.
-    snapshot.pieces.squeeze();
     return snapshot;
 }
 
-// The cuts of split(), found in the UTF-8 itself: the same text makes the
-// same pieces whichever form it comes in.
-UndoManager::Snapshot UndoManager::splitutf8(const QByteArray &utf8)
+UndoManager::PiecePtr UndoManager::piece(const QString &text)
 {
+    QByteArray utf8(3 * text.size(), Qt::Uninitialized);
+    utf8.truncate(PieceText::encode(text.constData(), text.size(), utf8.data()));
+    return piece(utf8.constData(), utf8.size(), QByteArray());
+}
+
+UndoManager::PiecePtr UndoManager::piece(const char *text, int bytes, const QByteArray &source)
+{
+    const quint64 hash = PieceText::hashbytes(text, bytes);
+    if (PiecePtr found = findpiece(text, bytes, hash))
+        return found;
+    PiecePtr made(new Piece);
+    if (source.isNull()) {
+        made->plain = QByteArray(text, bytes);
+    } else {
+        made->source = source;
+        made->plain = QByteArray::fromRawData(text, bytes);
+    }
+    made->bytes = bytes;
+    made->length = PieceText::unitsof(reinterpret_cast<const unsigned char *>(text), bytes);
+    made->hash = hash;
+    return made;
+}
+
+UndoManager::Snapshot UndoManager::splitutf8(const QByteArray &utf8, bool views)
+{
+    if (const auto parts = DocumentPieces::cut(utf8.constData(), utf8.size()))
+        return splitparts(utf8, views, *parts);
+    // A text of no known form: pieces end after a line whose own hash says
+    // so, once they have their minimum size, so that an edit that moves
+    // what follows it still shares the pieces after it.
     Snapshot snapshot;
     snapshot.used = true;
     const auto *data = reinterpret_cast<const unsigned char *>(utf8.constData());
@@ -468,13 +399,13 @@ UndoManager::Snapshot UndoManager::splitutf8(const QByteArray &utf8)
     // The pieces are views of the text itself, which they keep, rather than
     // ten megabytes copied into fresh memory when a large map opens. Not for
     // a text that is itself a view of bytes it does not keep.
-    const bool owned = utf8.capacity() >= size;
+    const bool owned = views && utf8.capacity() >= size;
     int start = 0;
     int startunit = 0;
     while (start < size) {
         int end = size;
         int passed = 0;
-        int from = start + skipunits(data + start, size - start, minpiece - 1, &passed);
+        int from = start + PieceText::skipunits(data + start, size - start, minpiece - 1, &passed);
         int fromunit = startunit + passed;
         while (from < size) {
             const auto *newline = static_cast<const unsigned char *>(
@@ -482,8 +413,8 @@ UndoManager::Snapshot UndoManager::splitutf8(const QByteArray &utf8)
             if (!newline)
                 break;
             const int at = int(newline - data);
-            const int atunit = fromunit + unitsof(data + from, at - from);
-            if (atunit + 1 - startunit >= maxpiece || cutafterutf8(data, at + 1)) {
+            const int atunit = fromunit + PieceText::unitsof(data + from, at - from);
+            if (atunit + 1 - startunit >= maxpiece || PieceText::cutafterutf8(data, at + 1)) {
                 end = at + 1;
                 break;
             }
@@ -491,9 +422,9 @@ UndoManager::Snapshot UndoManager::splitutf8(const QByteArray &utf8)
             fromunit = atunit + 1;
         }
         const int bytes = end - start;
-        const int length = unitsof(data + start, bytes);
+        const int length = PieceText::unitsof(data + start, bytes);
         const char *text = utf8.constData() + start;
-        const quint64 hash = hashbytes(text, bytes);
+        const quint64 hash = PieceText::hashbytes(text, bytes);
         PiecePtr piece = findpiece(text, bytes, hash);
         if (!piece) {
             piece = PiecePtr(new Piece);
@@ -514,6 +445,236 @@ UndoManager::Snapshot UndoManager::splitutf8(const QByteArray &utf8)
     }
     snapshot.pieces.squeeze();
     return snapshot;
+}
+
+// --- Snapshots of a map, piece by piece
+
+UndoManager::Snapshot UndoManager::snapshotof(const MapEngine &map)
+{
+    const Snapshot *current = _index > 0 ? &_undo.at(_index - 1) : nullptr;
+    if (current && !current->parted)
+        current = nullptr;
+    Snapshot next;
+    next.used = true;
+    next.parted = true;
+    next.layout = {map.width(), map.height(), map.signx(), map.signy(), map.offsetx(),
+                   map.offsety()};
+    const int perpiece = DocumentPieces::rowsperpiece(map.width());
+    next.rowpieces = (map.height() + perpiece) / perpiece;
+    const bool sameshape = current && _gridversion != 0 &&
+                           current->layout.width == next.layout.width &&
+                           current->layout.height == next.layout.height;
+    const bool samekeys = current && _noteversion != 0 &&
+                          current->layout.signx == next.layout.signx &&
+                          current->layout.signy == next.layout.signy &&
+                          current->layout.offsetx == next.layout.offsetx &&
+                          current->layout.offsety == next.layout.offsety;
+    next.pieces.reserve((current ? current->pieces.size() : next.rowpieces) + 8);
+    next.pieces.append(current ? current->pieces.first() : piece(DocumentPieces::header()));
+    rowpieces(map, next, sameshape);
+    runpieces(map, next, samekeys);
+    next.pieces.append(piece(DocumentPieces::tail(map)));
+    for (const PiecePtr &p : qAsConst(next.pieces))
+        next.length += p->length;
+    return next;
+}
+
+// The pieces of map rows, after the "map:" piece of next.
+void UndoManager::rowpieces(const MapEngine &map, Snapshot &next, bool reuse)
+{
+    const int perpiece = DocumentPieces::rowsperpiece(map.width());
+    const int rows = map.height() + 1;
+    const auto write = [&](int i) {
+        const int first = i * perpiece;
+        return piece(DocumentPieces::rows(map, first, std::min(perpiece, rows - first)));
+    };
+    const std::optional<QVector<int>> changed =
+        reuse ? map.rowssetsince(_gridversion) : std::nullopt;
+    if (!changed) {
+        for (int i = 0; i < next.rowpieces; ++i)
+            next.pieces.append(write(i));
+        return;
+    }
+    const Snapshot &current = _undo.at(_index - 1);
+    next.pieces.append(current.pieces.mid(1, current.rowpieces));
+    QVector<int> pieces;
+    for (int y : *changed)
+        pieces.append(y / perpiece);
+    std::sort(pieces.begin(), pieces.end());
+    pieces.erase(std::unique(pieces.begin(), pieces.end()), pieces.end());
+    for (int i : qAsConst(pieces))
+        next.pieces[1 + i] = write(i);
+}
+
+// "note:" and the runs of notes, after the map rows of next.
+void UndoManager::runpieces(const MapEngine &map, Snapshot &next, bool reuse)
+{
+    const std::optional<QStringList> changed =
+        reuse ? map.notessetsince(_noteversion) : std::nullopt;
+    QVector<PiecePtr> runs;
+    if (changed) {
+        QVector<NoteKey> keys;
+        keys.reserve(changed->size());
+        for (const QString &key : *changed) {
+            if (const auto view = DocumentPieces::viewkey(map, key))
+                keys.append(*view);
+        }
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        const Snapshot &current = _undo.at(_index - 1);
+        const QVector<PiecePtr> before =
+            current.pieces.mid(current.runsbegin(), current.runsend() - current.runsbegin());
+        runs = keys.isEmpty() ? before : editruns(map, before, keys);
+    } else {
+        const QVector<NoteKey> keys = DocumentPieces::writtenkeys(map);
+        int start = 0;
+        for (int i = 1; i <= keys.size(); ++i) {
+            if (i < keys.size() && !keys.at(i).startspiece())
+                continue;
+            PiecePtr run = piece(DocumentPieces::notes(map, keys.mid(start, i - start)));
+            run->first = keys.at(start);
+            runs.append(run);
+            start = i;
+        }
+    }
+    next.pieces.append(piece(DocumentPieces::notesline(!runs.isEmpty())));
+    next.pieces.append(runs);
+}
+
+QVector<UndoManager::PiecePtr> UndoManager::editruns(const MapEngine &map,
+                                                     const QVector<PiecePtr> &runs,
+                                                     const QVector<NoteKey> &changed)
+{
+    const QHash<QString, Note> &table = map.notes();
+    const auto written = [&](const NoteKey &key) {
+        const auto it = table.constFind(DocumentPieces::worldkey(map, key));
+        return it != table.cend() && it.value().written();
+    };
+    // The run each changed key falls in: the last that begins at or before it.
+    QVector<int> runof;
+    runof.reserve(changed.size());
+    for (const NoteKey &key : changed) {
+        const auto after = std::upper_bound(
+            runs.cbegin(), runs.cend(), key,
+            [](const NoteKey &k, const PiecePtr &run) { return k < run->first; });
+        runof.append(std::max(0, int(after - runs.cbegin()) - 1));
+    }
+    // Writes keys (in order, each carried) as runs at the end of out.
+    const auto write = [&](const QVector<NoteKey> &keys, QVector<PiecePtr> &out) {
+        int start = 0;
+        for (int k = 1; k <= keys.size(); ++k) {
+            if (k < keys.size() && !keys.at(k).startspiece())
+                continue;
+            PiecePtr run = piece(DocumentPieces::notes(map, keys.mid(start, k - start)));
+            run->first = keys.at(start);
+            out.append(run);
+            start = k;
+        }
+    };
+    const auto keysof = [this](const PiecePtr &run) {
+        const QByteArray &plain = plainof(*run);
+        return DocumentPieces::keysof(plain.constData(), plain.size());
+    };
+    QVector<PiecePtr> out;
+    out.reserve(runs.size() + 4);
+    int c = 0; // the next changed key
+    for (int i = 0; i < runs.size() || (runs.isEmpty() && i == 0); ++i) {
+        if (!runs.isEmpty() && (c == changed.size() || runof.at(c) > i)) {
+            out.append(runs.at(i));
+            continue;
+        }
+        // The run with its changed keys, written again.
+        QVector<NoteKey> keys = runs.isEmpty() ? QVector<NoteKey>() : keysof(runs.at(i));
+        while (c < changed.size() && (runs.isEmpty() || runof.at(c) == i))
+            keys.append(changed.at(c++));
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        keys.erase(std::remove_if(keys.begin(), keys.end(),
+                                  [&](const NoteKey &key) { return !written(key); }),
+                   keys.end());
+        // A run whose first note went joins the one before it.
+        if (!keys.isEmpty() && !out.isEmpty() && !keys.first().startspiece())
+            keys = keysof(out.takeLast()) + keys;
+        write(keys, out);
+    }
+    return out;
+}
+
+bool UndoManager::restore(MapEngine &map, int fromindex, int toindex, QString *error)
+{
+    const Snapshot &from = _undo.at(fromindex);
+    const Snapshot &to = _undo.at(toindex);
+    const UndoManager::Layout layout = {map.width(),  map.height(),  map.signx(),
+                                        map.signy(),  map.offsetx(), map.offsety()};
+    const bool holds = _gridversion != 0 && map.gridversion() == _gridversion &&
+                       map.noteversion() == _noteversion && from.parted && to.parted &&
+                       from.layout == layout && to.layout == layout &&
+                       from.rowpieces == to.rowpieces;
+    if (holds && restoreparts(map, from, to))
+        return true;
+    // The whole text, read as any document is.
+    return map.loadfromstring(text(_undo[toindex]), error);
+}
+
+bool UndoManager::restoreparts(MapEngine &map, const Snapshot &from, const Snapshot &to)
+{
+    const int width = map.width();
+    const int height = map.height();
+    const int perpiece = DocumentPieces::rowsperpiece(width);
+    // Everything is read before anything in the map changes.
+    struct Rows
+    {
+        int first;
+        int count;
+        MapEngine::Grid entries;
+    };
+    QVector<Rows> rows;
+    for (int i = 0; i < from.rowpieces; ++i) {
+        if (from.pieces.at(1 + i) == to.pieces.at(1 + i))
+            continue;
+        Rows read;
+        read.first = i * perpiece;
+        read.count = std::min(perpiece, height + 1 - read.first);
+        read.entries = MapEngine::Grid(read.count * (width + 1));
+        const QByteArray &plain = plainof(*to.pieces.at(1 + i));
+        if (!DocumentPieces::readrows(decoded(plain), width, height, read.first,
+                                      read.count, read.entries.data()))
+            return false;
+        rows.append(read);
+    }
+    // The runs of notes between the common beginning and end.
+    int head = 0;
+    const int fromruns = from.runsend() - from.runsbegin();
+    const int toruns = to.runsend() - to.runsbegin();
+    while (head < fromruns && head < toruns &&
+           from.pieces.at(from.runsbegin() + head) == to.pieces.at(to.runsbegin() + head))
+        ++head;
+    int tail = 0;
+    while (tail < fromruns - head && tail < toruns - head &&
+           from.pieces.at(from.runsend() - 1 - tail) == to.pieces.at(to.runsend() - 1 - tail))
+        ++tail;
+    QStringList removed;
+    QHash<QString, Note> stored;
+    if (head < fromruns - tail || head < toruns - tail) {
+        for (int r = from.runsbegin() + head; r < from.runsend() - tail; ++r) {
+            const QByteArray &plain = plainof(*from.pieces.at(r));
+            for (const NoteKey &key : DocumentPieces::keysof(plain.constData(), plain.size()))
+                removed.append(DocumentPieces::worldkey(map, key));
+        }
+        QByteArray joined;
+        for (int r = to.runsbegin() + head; r < to.runsend() - tail; ++r)
+            joined += plainof(*to.pieces.at(r));
+        if (!CanonicalMapReader::readnotes(decoded(joined), map, &stored))
+            return false;
+        removed.erase(std::remove_if(removed.begin(), removed.end(),
+                                     [&](const QString &key) { return stored.contains(key); }),
+                      removed.end());
+    }
+    for (const Rows &read : qAsConst(rows))
+        map.restorerows(read.first, read.count, read.entries.constData());
+    if (!removed.isEmpty() || !stored.isEmpty())
+        map.patchnotes(removed, stored);
+    return true;
 }
 
 // A piece of the current snapshot with exactly this text.
