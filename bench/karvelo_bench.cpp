@@ -81,7 +81,15 @@ const Fixture &fixture(int size)
 
 std::unique_ptr<MapEngine> copymap(int size)
 {
-    return std::make_unique<MapEngine>(*fixture(size).map);
+    auto map = std::make_unique<MapEngine>(*fixture(size).map);
+    // A grid and a note table of its own, as the window's map has: the
+    // first edit timed must not copy the fixture's.
+    map->setdata(0, 0, QLatin1Char('h'), map->getdata(0, 0, QLatin1Char('h')));
+    if (!map->notes().isEmpty()) {
+        const auto cell = MapEngine::keytocood(map->notes().cbegin().key());
+        map->setnote(cell->x(), cell->y(), map->notes().cbegin().value());
+    }
+    return map;
 }
 
 // The editing panel, shown, with its canvas in a 1200 x 800 viewport.
@@ -660,6 +668,7 @@ void BM_history(benchmark::State &state)
     state.counters["notes_bytes"] = double(notes);
     state.counters["both_bytes"] = double(held + notes);
     state.counters["plain_bytes"] = double(fixture(size).utf8.size()) * UndoManager::MAX_UNDO_COUNT;
+    documentcounters(state, size);
 }
 
 // --- References

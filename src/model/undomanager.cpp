@@ -49,7 +49,8 @@ void UndoManager::clear()
 {
     _current.clear();
     _byhash.clear();
-    _undo = QVector<Snapshot>(MAX_UNDO_COUNT);
+    _shapes.clear();
+    _steps.clear();
     _index = 0;
     _undocount = 0;
     _commited = true;
@@ -76,9 +77,7 @@ void UndoManager::init(const MapEngine &map)
 void UndoManager::initutf8(const QByteArray &utf8)
 {
     clear();
-    Snapshot uncut;
-    uncut.used = true;
-    push(uncut);
+    push(Shape(), Step());
     _uncut = utf8;
     _commited = true;
 }
@@ -98,25 +97,26 @@ void UndoManager::settle()
     Snapshot snapshot = splitutf8(std::exchange(_uncut, QByteArray()), true);
     // The map the history was started for holds this text only if the text
     // says what the map is.
-    if (!snapshot.parted || snapshot.layout != _uncutlayout)
+    if (!snapshot.shape.parted || snapshot.shape.layout != _uncutlayout)
         _gridversion = _noteversion = 0;
-    setcurrent(snapshot.pieces);
-    _undo[0] = std::move(snapshot);
+    apply({Change{0, Pieces(), snapshot.pieces}}, true);
+    _shapes[0] = snapshot.shape;
 }
 
 void UndoManager::save(const QString &obj)
 {
     settle();
-    // Split against the current snapshot before the oldest one may go: the
-    // current one is never the one dropped.
-    push(split(obj));
+    Snapshot snapshot = split(obj);
+    push(snapshot.shape, diff(snapshot.pieces));
     _gridversion = _noteversion = 0;
 }
 
 void UndoManager::save(const MapEngine &map)
 {
     settle();
-    push(snapshotof(map));
+    Shape shape;
+    Step step = stepto(map, &shape);
+    push(shape, std::move(step));
     sync(map);
 }
 
@@ -126,18 +126,22 @@ void UndoManager::sync(const MapEngine &map)
     _noteversion = map.noteversion();
 }
 
-void UndoManager::push(Snapshot snapshot)
+void UndoManager::push(const Shape &shape, Step step)
 {
+    // Later saves overwrite the undone snapshots, so they cannot come back.
+    _shapes.resize(_index);
+    _steps.resize(std::max(0, _index - 1));
     if (_index >= MAX_UNDO_COUNT) {
         // Full: the oldest snapshot makes room for the new one.
-        _undo.removeFirst();
-        _undo.append(Snapshot());
-        _index = MAX_UNDO_COUNT - 1;
+        _shapes.removeFirst();
+        _steps.removeFirst();
+        --_index;
     }
-    setcurrent(snapshot.pieces);
-    _undo[_index] = std::move(snapshot);
+    apply(step, true);
+    if (_index > 0)
+        _steps.append(std::move(step));
+    _shapes.append(shape);
     ++_index;
-    // Later saves overwrite the undone slots, so they cannot come back.
     _undocount = 0;
     _commited = false;
     emit changed(canundo(), canredo());
@@ -146,27 +150,29 @@ void UndoManager::push(Snapshot snapshot)
 QString UndoManager::undo()
 {
     settle();
-    if (!canundo())
-        return _index > 0 ? text(_undo[_index - 1]) : QString();
-    --_index;
-    ++_undocount;
-    _commited = false;
-    _gridversion = _noteversion = 0;
-    emit changed(canundo(), canredo());
-    return makecurrent(_index - 1);
+    if (canundo()) {
+        apply(_steps.at(_index - 2), false);
+        --_index;
+        ++_undocount;
+        _commited = false;
+        _gridversion = _noteversion = 0;
+        emit changed(canundo(), canredo());
+    }
+    return currenttext();
 }
 
 QString UndoManager::redo()
 {
     settle();
-    if (!canredo())
-        return _index > 0 ? text(_undo[_index - 1]) : QString();
-    ++_index;
-    --_undocount;
-    _commited = false;
-    _gridversion = _noteversion = 0;
-    emit changed(canundo(), canredo());
-    return makecurrent(_index - 1);
+    if (canredo()) {
+        apply(_steps.at(_index - 1), true);
+        ++_index;
+        --_undocount;
+        _commited = false;
+        _gridversion = _noteversion = 0;
+        emit changed(canundo(), canredo());
+    }
+    return currenttext();
 }
 
 bool UndoManager::undo(MapEngine &map, QString *error)
@@ -183,13 +189,11 @@ bool UndoManager::redo(MapEngine &map, QString *error)
 
 bool UndoManager::step(MapEngine &map, int by, QString *error)
 {
-    const int target = _index - 1 + by;
-    if (!restore(map, _index - 1, target, error))
+    if (!restore(map, by, error))
         return false;
     _index += by;
     _undocount -= by;
     _commited = false;
-    setcurrent(_undo.at(_index - 1).pieces);
     sync(map);
     emit changed(canundo(), canredo());
     return true;
@@ -232,9 +236,9 @@ qint64 UndoManager::bytesheld() const
     QSet<const Piece *> counted;
     QSet<const char *> sources;
     qint64 total = 0;
-    for (const Snapshot &snapshot : _undo) {
-        total += qint64(sizeof(Snapshot)) + snapshot.pieces.capacity() * qint64(sizeof(PiecePtr));
-        for (const PiecePtr &piece : snapshot.pieces) {
+    const auto count = [&](const Pieces &pieces) {
+        total += pieces.capacity() * qint64(sizeof(PiecePtr));
+        for (const PiecePtr &piece : pieces) {
             if (counted.contains(piece.data()))
                 continue;
             counted.insert(piece.data());
@@ -245,26 +249,29 @@ qint64 UndoManager::bytesheld() const
                 total += piece->source.capacity();
             }
         }
+    };
+    count(_current);
+    for (const Step &step : _steps) {
+        total += step.capacity() * qint64(sizeof(Change));
+        for (const Change &change : step) {
+            count(change.before);
+            count(change.after);
+        }
     }
     // A hash entry per piece of the current snapshot.
-    return total + _uncut.capacity() + qint64(_current.size()) * 32;
+    return total + _shapes.capacity() * qint64(sizeof(Shape)) + _uncut.capacity() +
+           qint64(_current.size()) * 32;
 }
 
-QString UndoManager::makecurrent(int i)
+QString UndoManager::currenttext()
 {
-    if (i < 0 || i >= _undo.size() || !_undo.at(i).used)
+    if (_index == 0)
         return QString();
-    setcurrent(_undo.at(i).pieces);
-    return text(_undo[i]);
-}
-
-QString UndoManager::text(const Snapshot &snapshot)
-{
-    QString text(snapshot.length, Qt::Uninitialized);
+    QString text(_shapes.at(_index - 1).length, Qt::Uninitialized);
     QChar *out = text.data();
-    for (const PiecePtr &piece : snapshot.pieces) {
-        const QByteArray &plain = plainof(*piece);
-        const int n = decodeutf8(plain.constData(), plain.size(), out);
+    for (const PiecePtr &piece : qAsConst(_current)) {
+        // Every piece of the current snapshot is plain.
+        const int n = decodeutf8(piece->plain.constData(), piece->plain.size(), out);
         Q_ASSERT(n == piece->length);
         // Memory was corrupted if a piece does not fill its place; blanks
         // are the least harm.
@@ -282,46 +289,47 @@ const QByteArray &UndoManager::plainof(Piece &piece)
     return piece.plain;
 }
 
-void UndoManager::setcurrent(const QVector<PiecePtr> &pieces)
+void UndoManager::apply(const Step &step, bool forward)
 {
-    const QVector<PiecePtr> before = _current;
-    // The parts that follow the document line up place by place; elsewhere
-    // only what lies between the common beginning and end is looked at.
-    int head = 0;
-    const int common = std::min(before.size(), pieces.size());
-    while (head < common && before.at(head) == pieces.at(head))
-        ++head;
-    int tail = 0;
-    while (tail < common - head &&
-           before.at(before.size() - 1 - tail) == pieces.at(pieces.size() - 1 - tail))
-        ++tail;
-    setcurrentrange(before, head, before.size() - tail, pieces, head, pieces.size() - tail);
-    _current = pieces;
+    // Pieces that come in first, so that one that only moves is never packed.
+    for (const Change &change : step) {
+        for (const PiecePtr &in : forward ? change.after : change.before) {
+            if (in->incurrent++ == 0) {
+                plainof(*in);
+                _byhash.insert(in->hash, in);
+            }
+        }
+    }
+    for (const Change &change : step) {
+        for (const PiecePtr &out : forward ? change.before : change.after) {
+            if (--out->incurrent == 0) {
+                _byhash.remove(out->hash, out);
+                pack(*out);
+            }
+        }
+    }
+    // Places are those of the snapshot before the step: forward, the last
+    // change goes first so that the places of the others stand; back, each
+    // change's place in the later snapshot is its own once those before it
+    // are undone.
+    if (forward) {
+        for (int i = step.size() - 1; i >= 0; --i)
+            replace(step.at(i).at, step.at(i).before.size(), step.at(i).after);
+    } else {
+        for (const Change &change : step)
+            replace(change.at, change.after.size(), change.before);
+    }
 }
 
-void UndoManager::setcurrentrange(const QVector<PiecePtr> &before, int from, int to,
-                                  const QVector<PiecePtr> &after, int afterfrom, int afterto)
+void UndoManager::replace(int at, int count, const Pieces &with)
 {
-    const bool pairs = to - from == afterto - afterfrom;
-    // Pieces that come in first, so that one that only moves is never packed.
-    for (int i = afterfrom; i < afterto; ++i) {
-        if (pairs && before.at(from + i - afterfrom) == after.at(i))
-            continue;
-        Piece &piece = *after.at(i);
-        if (piece.incurrent++ == 0) {
-            plainof(piece);
-            _byhash.insert(piece.hash, after.at(i));
-        }
+    if (count == with.size()) {
+        std::copy(with.cbegin(), with.cend(), _current.begin() + at);
+        return;
     }
-    for (int i = from; i < to; ++i) {
-        if (pairs && before.at(i) == after.at(afterfrom + i - from))
-            continue;
-        Piece &piece = *before.at(i);
-        if (--piece.incurrent == 0) {
-            _byhash.remove(piece.hash, before.at(i));
-            pack(piece);
-        }
-    }
+    _current.erase(_current.begin() + at, _current.begin() + at + count);
+    _current.insert(at, with.size(), PiecePtr());
+    std::copy(with.cbegin(), with.cend(), _current.begin() + at);
 }
 
 UndoManager::Snapshot UndoManager::split(const QString &text)
@@ -335,41 +343,47 @@ UndoManager::Snapshot UndoManager::splitparts(const QByteArray &utf8, bool views
                                               const DocumentPieces::Cut &cut)
 {
     Snapshot snapshot;
-    snapshot.used = true;
-    snapshot.parted = true;
-    snapshot.rowpieces = cut.rowpieces;
-    snapshot.layout = {cut.width, cut.height, cut.signx, cut.signy, cut.offsetx, cut.offsety};
+    Shape &shape = snapshot.shape;
+    shape.parted = true;
+    shape.rowpieces = cut.rowpieces;
+    shape.layout = {cut.width, cut.height, cut.signx, cut.signy, cut.offsetx, cut.offsety};
     // The pieces are views of the text itself, which they keep, rather than
     // ten megabytes copied into fresh memory when a large map opens. Not for
     // a text that is itself a view of bytes it does not keep.
-    const QByteArray source =
-        views && utf8.capacity() >= utf8.size() ? utf8 : QByteArray();
+    const QByteArray source = views && utf8.capacity() >= utf8.size() ? utf8 : QByteArray();
     snapshot.pieces.reserve(cut.ends.size());
     int start = 0;
-    const int runs = snapshot.runsbegin();
+    const int runs = shape.runsbegin();
+    const int tail = cut.ends.size() - 1;
     for (int i = 0; i < cut.ends.size(); ++i) {
+        const Part part = i == 0          ? Part::Header
+                          : i < runs - 1  ? Part::Rows
+                          : i == runs - 1 ? Part::NotesLine
+                          : i < tail      ? Part::Run
+                                          : Part::Tail;
         const int end = cut.ends.at(i);
-        PiecePtr p = piece(utf8.constData() + start, end - start, source);
-        if (i >= runs && i - runs < cut.firsts.size())
+        PiecePtr p = piece(part, utf8.constData() + start, end - start, source);
+        if (part == Part::Run)
             p->first = cut.firsts.at(i - runs);
         snapshot.pieces.append(p);
-        snapshot.length += p->length;
+        shape.length += p->length;
         start = end;
     }
     return snapshot;
 }
 
-UndoManager::PiecePtr UndoManager::piece(const QString &text)
+UndoManager::PiecePtr UndoManager::piece(Part part, const QString &text)
 {
     QByteArray utf8(3 * text.size(), Qt::Uninitialized);
     utf8.truncate(PieceText::encode(text.constData(), text.size(), utf8.data()));
-    return piece(utf8.constData(), utf8.size(), QByteArray());
+    return piece(part, utf8.constData(), utf8.size(), QByteArray());
 }
 
-UndoManager::PiecePtr UndoManager::piece(const char *text, int bytes, const QByteArray &source)
+UndoManager::PiecePtr UndoManager::piece(Part part, const char *text, int bytes,
+                                         const QByteArray &source)
 {
     const quint64 hash = PieceText::hashbytes(text, bytes);
-    if (PiecePtr found = findpiece(text, bytes, hash))
+    if (PiecePtr found = findpiece(part, text, bytes, hash))
         return found;
     PiecePtr made(new Piece);
     if (source.isNull()) {
@@ -381,6 +395,7 @@ UndoManager::PiecePtr UndoManager::piece(const char *text, int bytes, const QByt
     made->bytes = bytes;
     made->length = PieceText::unitsof(reinterpret_cast<const unsigned char *>(text), bytes);
     made->hash = hash;
+    made->part = part;
     return made;
 }
 
@@ -392,10 +407,9 @@ UndoManager::Snapshot UndoManager::splitutf8(const QByteArray &utf8, bool views)
     // so, once they have their minimum size, so that an edit that moves
     // what follows it still shares the pieces after it.
     Snapshot snapshot;
-    snapshot.used = true;
     const auto *data = reinterpret_cast<const unsigned char *>(utf8.constData());
     const int size = utf8.size();
-    snapshot.pieces.reserve(_current.size() + 16);
+    snapshot.pieces.reserve(size / minpiece + 16);
     // The pieces are views of the text itself, which they keep, rather than
     // ten megabytes copied into fresh memory when a large map opens. Not for
     // a text that is itself a view of bytes it does not keep.
@@ -425,7 +439,7 @@ UndoManager::Snapshot UndoManager::splitutf8(const QByteArray &utf8, bool views)
         const int length = PieceText::unitsof(data + start, bytes);
         const char *text = utf8.constData() + start;
         const quint64 hash = PieceText::hashbytes(text, bytes);
-        PiecePtr piece = findpiece(text, bytes, hash);
+        PiecePtr piece = findpiece(Part::Text, text, bytes, hash);
         if (!piece) {
             piece = PiecePtr(new Piece);
             if (owned) {
@@ -439,188 +453,292 @@ UndoManager::Snapshot UndoManager::splitutf8(const QByteArray &utf8, bool views)
             piece->hash = hash;
         }
         snapshot.pieces.append(piece);
-        snapshot.length += length;
+        snapshot.shape.length += length;
         start = end;
         startunit += length;
     }
     snapshot.pieces.squeeze();
     return snapshot;
 }
-
 // --- Snapshots of a map, piece by piece
 
-UndoManager::Snapshot UndoManager::snapshotof(const MapEngine &map)
-{
-    const Snapshot *current = _index > 0 ? &_undo.at(_index - 1) : nullptr;
-    if (current && !current->parted)
-        current = nullptr;
-    Snapshot next;
-    next.used = true;
-    next.parted = true;
-    next.layout = {map.width(), map.height(), map.signx(), map.signy(), map.offsetx(),
-                   map.offsety()};
-    const int perpiece = DocumentPieces::rowsperpiece(map.width());
-    next.rowpieces = (map.height() + perpiece) / perpiece;
-    const bool sameshape = current && _gridversion != 0 &&
-                           current->layout.width == next.layout.width &&
-                           current->layout.height == next.layout.height;
-    const bool samekeys = current && _noteversion != 0 &&
-                          current->layout.signx == next.layout.signx &&
-                          current->layout.signy == next.layout.signy &&
-                          current->layout.offsetx == next.layout.offsetx &&
-                          current->layout.offsety == next.layout.offsety;
-    next.pieces.reserve((current ? current->pieces.size() : next.rowpieces) + 8);
-    next.pieces.append(current ? current->pieces.first() : piece(DocumentPieces::header()));
-    rowpieces(map, next, sameshape);
-    runpieces(map, next, samekeys);
-    next.pieces.append(piece(DocumentPieces::tail(map)));
-    for (const PiecePtr &p : qAsConst(next.pieces))
-        next.length += p->length;
-    return next;
-}
+namespace {
 
-// The pieces of map rows, after the "map:" piece of next.
-void UndoManager::rowpieces(const MapEngine &map, Snapshot &next, bool reuse)
+// The changes from from to to, two runs of pieces, placed from at.
+template <typename Pieces, typename Step>
+void difference(const Pieces &from, const Pieces &to, int at, Step &step)
 {
-    const int perpiece = DocumentPieces::rowsperpiece(map.width());
-    const int rows = map.height() + 1;
-    const auto write = [&](int i) {
-        const int first = i * perpiece;
-        return piece(DocumentPieces::rows(map, first, std::min(perpiece, rows - first)));
-    };
-    const std::optional<QVector<int>> changed =
-        reuse ? map.rowssetsince(_gridversion) : std::nullopt;
-    if (!changed) {
-        for (int i = 0; i < next.rowpieces; ++i)
-            next.pieces.append(write(i));
+    const int common = std::min(from.size(), to.size());
+    int head = 0;
+    while (head < common && from.at(head) == to.at(head))
+        ++head;
+    int tail = 0;
+    while (tail < common - head && from.at(from.size() - 1 - tail) == to.at(to.size() - 1 - tail))
+        ++tail;
+    const int fromend = from.size() - tail;
+    const int toend = to.size() - tail;
+    if (fromend != toend) {
+        step.append({at + head, from.mid(head, fromend - head), to.mid(head, toend - head)});
         return;
     }
-    const Snapshot &current = _undo.at(_index - 1);
-    next.pieces.append(current.pieces.mid(1, current.rowpieces));
+    // The same number of places: only the runs of places that differ.
+    for (int i = head; i < fromend;) {
+        if (from.at(i) == to.at(i)) {
+            ++i;
+            continue;
+        }
+        int end = i + 1;
+        while (end < fromend && from.at(end) != to.at(end))
+            ++end;
+        step.append({at + i, from.mid(i, end - i), to.mid(i, end - i)});
+        i = end;
+    }
+}
+
+} // namespace
+
+UndoManager::Step UndoManager::diff(const Pieces &to) const
+{
+    Step step;
+    difference(_current, to, 0, step);
+    return step;
+}
+
+UndoManager::Snapshot UndoManager::wholesnapshot(const MapEngine &map)
+{
+    Snapshot whole;
+    Shape &shape = whole.shape;
+    shape.parted = true;
+    shape.layout = {map.width(), map.height(), map.signx(), map.signy(), map.offsetx(),
+                    map.offsety()};
+    const int perpiece = DocumentPieces::rowsperpiece(map.width());
+    shape.rowpieces = (map.height() + perpiece) / perpiece;
+    whole.pieces.append(piece(Part::Header, DocumentPieces::header()));
+    for (int i = 0; i < shape.rowpieces; ++i) {
+        const int first = i * perpiece;
+        whole.pieces.append(piece(
+            Part::Rows,
+            DocumentPieces::rows(map, first, std::min(perpiece, map.height() + 1 - first))));
+    }
+    const Pieces runs = runsof(map, DocumentPieces::writtenkeys(map));
+    whole.pieces.append(piece(Part::NotesLine, DocumentPieces::notesline(!runs.isEmpty())));
+    whole.pieces += runs;
+    whole.pieces.append(piece(Part::Tail, DocumentPieces::tail(map)));
+    for (const PiecePtr &p : qAsConst(whole.pieces))
+        shape.length += p->length;
+    return whole;
+}
+
+UndoManager::Step UndoManager::stepto(const MapEngine &map, Shape *shape)
+{
+    const Shape *current =
+        _index > 0 && _shapes.at(_index - 1).parted ? &_shapes.at(_index - 1) : nullptr;
+    const Layout layout = {map.width(),  map.height(),  map.signx(),
+                           map.signy(),  map.offsetx(), map.offsety()};
+    std::optional<QVector<int>> rows;
+    std::optional<QStringList> notes;
+    if (current && _gridversion != 0 && current->layout.width == layout.width &&
+        current->layout.height == layout.height)
+        rows = map.rowssetsince(_gridversion);
+    if (current && _noteversion != 0 && current->layout.signx == layout.signx &&
+        current->layout.signy == layout.signy && current->layout.offsetx == layout.offsetx &&
+        current->layout.offsety == layout.offsety)
+        notes = map.notessetsince(_noteversion);
+    if (!rows && !notes) {
+        const Snapshot whole = wholesnapshot(map);
+        *shape = whole.shape;
+        return diff(whole.pieces);
+    }
+    // Only the parts the logs cannot tell are written whole.
+    shape->parted = true;
+    shape->layout = layout;
+    const int perpiece = DocumentPieces::rowsperpiece(map.width());
+    shape->rowpieces = (map.height() + perpiece) / perpiece;
+    Step step;
+    if (rows) {
+        step = rowchanges(map, *rows);
+    } else {
+        Pieces fresh;
+        for (int i = 0; i < shape->rowpieces; ++i) {
+            const int first = i * perpiece;
+            fresh.append(piece(
+                Part::Rows,
+                DocumentPieces::rows(map, first, std::min(perpiece, map.height() + 1 - first))));
+        }
+        difference(_current.mid(1, current->rowpieces), fresh, 1, step);
+    }
+    const int runsbegin = current->runsbegin();
+    const int runsend = _current.size() - 1;
+    Step runs;
+    int runcount = runsend - runsbegin;
+    if (notes) {
+        runs = runchanges(map, *notes);
+        for (const Change &change : qAsConst(runs))
+            runcount += change.after.size() - change.before.size();
+    } else {
+        const Pieces fresh = runsof(map, DocumentPieces::writtenkeys(map));
+        difference(_current.mid(runsbegin, runsend - runsbegin), fresh, runsbegin, runs);
+        runcount = fresh.size();
+    }
+    const PiecePtr line = piece(Part::NotesLine, DocumentPieces::notesline(runcount > 0));
+    if (line != _current.at(runsbegin - 1))
+        step.append({runsbegin - 1, {_current.at(runsbegin - 1)}, {line}});
+    step += runs;
+    const PiecePtr tail = piece(Part::Tail, DocumentPieces::tail(map));
+    if (tail != _current.at(runsend))
+        step.append({runsend, {_current.at(runsend)}, {tail}});
+    shape->length = current->length;
+    for (const Change &change : qAsConst(step)) {
+        for (const PiecePtr &p : change.after)
+            shape->length += p->length;
+        for (const PiecePtr &p : change.before)
+            shape->length -= p->length;
+    }
+    return step;
+}
+
+UndoManager::Step UndoManager::rowchanges(const MapEngine &map, const QVector<int> &rows)
+{
+    const int perpiece = DocumentPieces::rowsperpiece(map.width());
     QVector<int> pieces;
-    for (int y : *changed)
+    pieces.reserve(rows.size());
+    for (int y : rows)
         pieces.append(y / perpiece);
     std::sort(pieces.begin(), pieces.end());
     pieces.erase(std::unique(pieces.begin(), pieces.end()), pieces.end());
-    for (int i : qAsConst(pieces))
-        next.pieces[1 + i] = write(i);
-}
-
-// "note:" and the runs of notes, after the map rows of next.
-void UndoManager::runpieces(const MapEngine &map, Snapshot &next, bool reuse)
-{
-    const std::optional<QStringList> changed =
-        reuse ? map.notessetsince(_noteversion) : std::nullopt;
-    QVector<PiecePtr> runs;
-    if (changed) {
-        QVector<NoteKey> keys;
-        keys.reserve(changed->size());
-        for (const QString &key : *changed) {
-            if (const auto view = DocumentPieces::viewkey(map, key))
-                keys.append(*view);
-        }
-        std::sort(keys.begin(), keys.end());
-        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-        const Snapshot &current = _undo.at(_index - 1);
-        const QVector<PiecePtr> before =
-            current.pieces.mid(current.runsbegin(), current.runsend() - current.runsbegin());
-        runs = keys.isEmpty() ? before : editruns(map, before, keys);
-    } else {
-        const QVector<NoteKey> keys = DocumentPieces::writtenkeys(map);
-        int start = 0;
-        for (int i = 1; i <= keys.size(); ++i) {
-            if (i < keys.size() && !keys.at(i).startspiece())
-                continue;
-            PiecePtr run = piece(DocumentPieces::notes(map, keys.mid(start, i - start)));
-            run->first = keys.at(start);
-            runs.append(run);
-            start = i;
-        }
+    Step step;
+    for (int i : qAsConst(pieces)) {
+        const int first = i * perpiece;
+        const PiecePtr made = piece(
+            Part::Rows,
+            DocumentPieces::rows(map, first, std::min(perpiece, map.height() + 1 - first)));
+        if (made != _current.at(1 + i))
+            step.append({1 + i, {_current.at(1 + i)}, {made}});
     }
-    next.pieces.append(piece(DocumentPieces::notesline(!runs.isEmpty())));
-    next.pieces.append(runs);
+    return step;
 }
 
-QVector<UndoManager::PiecePtr> UndoManager::editruns(const MapEngine &map,
-                                                     const QVector<PiecePtr> &runs,
-                                                     const QVector<NoteKey> &changed)
+UndoManager::Pieces UndoManager::runsof(const MapEngine &map, const QVector<NoteKey> &keys)
 {
+    Pieces runs;
+    int start = 0;
+    for (int k = 1; k <= keys.size(); ++k) {
+        if (k < keys.size() && !keys.at(k).startspiece())
+            continue;
+        PiecePtr run = piece(Part::Run, DocumentPieces::notes(map, keys.mid(start, k - start)));
+        run->first = keys.at(start);
+        runs.append(run);
+        start = k;
+    }
+    return runs;
+}
+
+UndoManager::Step UndoManager::runchanges(const MapEngine &map, const QStringList &changed)
+{
+    QVector<NoteKey> keys;
+    keys.reserve(changed.size());
+    for (const QString &key : changed) {
+        if (const auto view = DocumentPieces::viewkey(map, key))
+            keys.append(*view);
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    const int begin = _shapes.at(_index - 1).runsbegin();
+    const int count = _current.size() - 1 - begin;
+    const PiecePtr *runs = _current.constData() + begin;
     const QHash<QString, Note> &table = map.notes();
     const auto written = [&](const NoteKey &key) {
         const auto it = table.constFind(DocumentPieces::worldkey(map, key));
         return it != table.cend() && it.value().written();
     };
-    // The run each changed key falls in: the last that begins at or before it.
-    QVector<int> runof;
-    runof.reserve(changed.size());
-    for (const NoteKey &key : changed) {
-        const auto after = std::upper_bound(
-            runs.cbegin(), runs.cend(), key,
-            [](const NoteKey &k, const PiecePtr &run) { return k < run->first; });
-        runof.append(std::max(0, int(after - runs.cbegin()) - 1));
-    }
-    // Writes keys (in order, each carried) as runs at the end of out.
-    const auto write = [&](const QVector<NoteKey> &keys, QVector<PiecePtr> &out) {
-        int start = 0;
-        for (int k = 1; k <= keys.size(); ++k) {
-            if (k < keys.size() && !keys.at(k).startspiece())
-                continue;
-            PiecePtr run = piece(DocumentPieces::notes(map, keys.mid(start, k - start)));
-            run->first = keys.at(start);
-            out.append(run);
-            start = k;
-        }
-    };
     const auto keysof = [this](const PiecePtr &run) {
         const QByteArray &plain = plainof(*run);
         return DocumentPieces::keysof(plain.constData(), plain.size());
     };
-    QVector<PiecePtr> out;
-    out.reserve(runs.size() + 4);
-    int c = 0; // the next changed key
-    for (int i = 0; i < runs.size() || (runs.isEmpty() && i == 0); ++i) {
-        if (!runs.isEmpty() && (c == changed.size() || runof.at(c) > i)) {
-            out.append(runs.at(i));
-            continue;
+    // Runs from .. to - 1 become the runs of keys.
+    struct Edit
+    {
+        int from;
+        int to;
+        QVector<NoteKey> keys;
+    };
+    QVector<Edit> edits;
+    for (int c = 0; c < keys.size();) {
+        // The run a key falls in: the last that begins at or before it.
+        const int r = std::max<int>(
+            0, int(std::upper_bound(runs, runs + count, keys.at(c),
+                                    [](const NoteKey &k, const PiecePtr &run) {
+                                        return k < run->first;
+                                    }) -
+                   runs) -
+                   1);
+        Edit edit{r, std::min(r + 1, count), count > 0 ? keysof(runs[r]) : QVector<NoteKey>()};
+        while (c < keys.size() &&
+               (r + 1 >= count || keys.at(c) < runs[r + 1]->first))
+            edit.keys.append(keys.at(c++));
+        if (!edits.isEmpty() && edits.last().to == edit.from) {
+            edit.from = edits.last().from;
+            edit.keys = edits.takeLast().keys + edit.keys;
         }
-        // The run with its changed keys, written again.
-        QVector<NoteKey> keys = runs.isEmpty() ? QVector<NoteKey>() : keysof(runs.at(i));
-        while (c < changed.size() && (runs.isEmpty() || runof.at(c) == i))
-            keys.append(changed.at(c++));
-        std::sort(keys.begin(), keys.end());
-        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-        keys.erase(std::remove_if(keys.begin(), keys.end(),
-                                  [&](const NoteKey &key) { return !written(key); }),
-                   keys.end());
+        std::sort(edit.keys.begin(), edit.keys.end());
+        edit.keys.erase(std::unique(edit.keys.begin(), edit.keys.end()), edit.keys.end());
+        edit.keys.erase(std::remove_if(edit.keys.begin(), edit.keys.end(),
+                                       [&](const NoteKey &key) { return !written(key); }),
+                        edit.keys.end());
         // A run whose first note went joins the one before it.
-        if (!keys.isEmpty() && !out.isEmpty() && !keys.first().startspiece())
-            keys = keysof(out.takeLast()) + keys;
-        write(keys, out);
+        if (!edit.keys.isEmpty() && !edit.keys.first().startspiece() && edit.from > 0) {
+            if (!edits.isEmpty() && edits.last().to == edit.from) {
+                edit.from = edits.last().from;
+                edit.keys = edits.takeLast().keys + edit.keys;
+            } else {
+                --edit.from;
+                edit.keys = keysof(runs[edit.from]) + edit.keys;
+            }
+        }
+        edits.append(edit);
     }
-    return out;
+    Step step;
+    for (const Edit &edit : qAsConst(edits)) {
+        Pieces before;
+        for (int r = edit.from; r < edit.to; ++r)
+            before.append(runs[r]);
+        difference(before, runsof(map, edit.keys), begin + edit.from, step);
+    }
+    return step;
 }
 
-bool UndoManager::restore(MapEngine &map, int fromindex, int toindex, QString *error)
+bool UndoManager::restore(MapEngine &map, int by, QString *error)
 {
-    const Snapshot &from = _undo.at(fromindex);
-    const Snapshot &to = _undo.at(toindex);
-    const UndoManager::Layout layout = {map.width(),  map.height(),  map.signx(),
-                                        map.signy(),  map.offsetx(), map.offsety()};
+    const Shape &from = _shapes.at(_index - 1);
+    const Shape &to = _shapes.at(_index - 1 + by);
+    const Step &step = _steps.at(by < 0 ? _index - 2 : _index - 1);
+    const Layout layout = {map.width(),  map.height(),  map.signx(),
+                           map.signy(),  map.offsetx(), map.offsety()};
     const bool holds = _gridversion != 0 && map.gridversion() == _gridversion &&
                        map.noteversion() == _noteversion && from.parted && to.parted &&
                        from.layout == layout && to.layout == layout &&
                        from.rowpieces == to.rowpieces;
-    if (holds && restoreparts(map, from, to))
+    if (holds && restoreparts(map, step, by > 0)) {
+        apply(step, by > 0);
         return true;
+    }
     // The whole text, read as any document is.
-    return map.loadfromstring(text(_undo[toindex]), error);
+    apply(step, by > 0);
+    _index += by;
+    const QString text = currenttext();
+    _index -= by;
+    if (map.loadfromstring(text, error))
+        return true;
+    apply(step, by < 0);
+    return false;
 }
 
-bool UndoManager::restoreparts(MapEngine &map, const Snapshot &from, const Snapshot &to)
+bool UndoManager::restoreparts(MapEngine &map, const Step &step, bool forward)
 {
     const int width = map.width();
     const int height = map.height();
     const int perpiece = DocumentPieces::rowsperpiece(width);
+    const int rowpieces = _shapes.at(_index - 1).rowpieces;
     // Everything is read before anything in the map changes.
     struct Rows
     {
@@ -629,42 +747,44 @@ bool UndoManager::restoreparts(MapEngine &map, const Snapshot &from, const Snaps
         MapEngine::Grid entries;
     };
     QVector<Rows> rows;
-    for (int i = 0; i < from.rowpieces; ++i) {
-        if (from.pieces.at(1 + i) == to.pieces.at(1 + i))
-            continue;
-        Rows read;
-        read.first = i * perpiece;
-        read.count = std::min(perpiece, height + 1 - read.first);
-        read.entries = MapEngine::Grid(read.count * (width + 1));
-        const QByteArray &plain = plainof(*to.pieces.at(1 + i));
-        if (!DocumentPieces::readrows(decoded(plain), width, height, read.first,
-                                      read.count, read.entries.data()))
-            return false;
-        rows.append(read);
-    }
-    // The runs of notes between the common beginning and end.
-    int head = 0;
-    const int fromruns = from.runsend() - from.runsbegin();
-    const int toruns = to.runsend() - to.runsbegin();
-    while (head < fromruns && head < toruns &&
-           from.pieces.at(from.runsbegin() + head) == to.pieces.at(to.runsbegin() + head))
-        ++head;
-    int tail = 0;
-    while (tail < fromruns - head && tail < toruns - head &&
-           from.pieces.at(from.runsend() - 1 - tail) == to.pieces.at(to.runsend() - 1 - tail))
-        ++tail;
     QStringList removed;
-    QHash<QString, Note> stored;
-    if (head < fromruns - tail || head < toruns - tail) {
-        for (int r = from.runsbegin() + head; r < from.runsend() - tail; ++r) {
-            const QByteArray &plain = plainof(*from.pieces.at(r));
+    QByteArray joined;
+    bool notes = false;
+    for (const Change &change : step) {
+        const Pieces &in = forward ? change.after : change.before;
+        const Pieces &out = forward ? change.before : change.after;
+        // Rows stand at the same places in both snapshots.
+        for (int k = 0; k < std::min(in.size(), out.size()); ++k) {
+            const int i = change.at + k - 1;
+            if (i < 0 || i >= rowpieces || in.at(k) == out.at(k))
+                continue;
+            Rows read;
+            read.first = i * perpiece;
+            read.count = std::min(perpiece, height + 1 - read.first);
+            read.entries = MapEngine::Grid(read.count * (width + 1));
+            if (!DocumentPieces::readrows(decoded(plainof(*in.at(k))), width, height, read.first,
+                                          read.count, read.entries.data()))
+                return false;
+            rows.append(read);
+        }
+        for (const PiecePtr &run : out) {
+            if (run->part != Part::Run)
+                continue;
+            notes = true;
+            const QByteArray &plain = plainof(*run);
             for (const NoteKey &key : DocumentPieces::keysof(plain.constData(), plain.size()))
                 removed.append(DocumentPieces::worldkey(map, key));
         }
-        QByteArray joined;
-        for (int r = to.runsbegin() + head; r < to.runsend() - tail; ++r)
-            joined += plainof(*to.pieces.at(r));
-        if (!CanonicalMapReader::readnotes(decoded(joined), map, &stored))
+        for (const PiecePtr &run : in) {
+            if (run->part != Part::Run)
+                continue;
+            notes = true;
+            joined += plainof(*run);
+        }
+    }
+    QHash<QString, Note> stored;
+    if (notes) {
+        if (!joined.isEmpty() && !CanonicalMapReader::readnotes(decoded(joined), map, &stored))
             return false;
         removed.erase(std::remove_if(removed.begin(), removed.end(),
                                      [&](const QString &key) { return stored.contains(key); }),
@@ -672,17 +792,18 @@ bool UndoManager::restoreparts(MapEngine &map, const Snapshot &from, const Snaps
     }
     for (const Rows &read : qAsConst(rows))
         map.restorerows(read.first, read.count, read.entries.constData());
-    if (!removed.isEmpty() || !stored.isEmpty())
+    if (notes)
         map.patchnotes(removed, stored);
     return true;
 }
 
 // A piece of the current snapshot with exactly this text.
-UndoManager::PiecePtr UndoManager::findpiece(const char *text, int bytes, quint64 hash) const
+UndoManager::PiecePtr UndoManager::findpiece(Part part, const char *text, int bytes,
+                                             quint64 hash) const
 {
     for (auto it = _byhash.constFind(hash); it != _byhash.constEnd() && it.key() == hash; ++it) {
         const PiecePtr &piece = it.value();
-        if (piece->bytes == bytes &&
+        if (piece->part == part && piece->bytes == bytes &&
             std::memcmp(piece->plain.constData(), text, size_t(bytes)) == 0)
             return piece;
     }

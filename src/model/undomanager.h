@@ -99,6 +99,9 @@ signals:
     void changed(bool canundo, bool canredo);
 
 private:
+    // What a piece is of the document's parts; a piece is found again only
+    // as the same part.
+    enum class Part : quint8 { Text, Header, Rows, NotesLine, Run, Tail };
     struct Piece : QSharedData
     {
         QByteArray plain;  // the UTF-8 text, while the piece is in the current snapshot
@@ -108,10 +111,11 @@ private:
         int length = 0;    // in UTF-16 code units
         quint64 hash = 0;  // of the UTF-8 text, to find the same piece again
         int incurrent = 0; // places it takes in the current snapshot
+        Part part = Part::Text;
         DocumentPieces::NoteKey first; // of a run of notes
     };
-    // A counted pointer of one word: a snapshot lists thousands of pieces.
     using PiecePtr = QExplicitlySharedDataPointer<Piece>;
+    using Pieces = QVector<PiecePtr>;
     // What the document's parts say of the map.
     struct Layout
     {
@@ -128,76 +132,91 @@ private:
         }
         bool operator!=(const Layout &o) const { return !(*this == o); }
     };
-    struct Snapshot
+    // A snapshot but for its pieces.
+    struct Shape
     {
-        QVector<PiecePtr> pieces;
         int length = 0;
-        bool used = false;
-        // Cut along the document's parts: pieces[0] is "map:", then come
+        // Cut along the document's parts: piece 0 is "map:", then come
         // rowpieces pieces of map rows, "note:", the runs of notes and the tail.
         bool parted = false;
         int rowpieces = 0;
         Layout layout;
         int runsbegin() const { return rowpieces + 2; }
-        int runsend() const { return pieces.size() - 1; }
+    };
+    // The pieces before[] at place at of one snapshot are after[] in the
+    // next. Only the current snapshot is held whole; the others are the
+    // steps between them, so that an edit or an Undo costs the history the
+    // pieces it changes, not a list of all.
+    struct Change
+    {
+        int at = 0;
+        Pieces before;
+        Pieces after;
+    };
+    // The changes from one snapshot to the next, in order of place (places
+    // of the first), none overlapping.
+    using Step = QVector<Change>;
+    struct Snapshot
+    {
+        Pieces pieces;
+        Shape shape;
     };
 
     // Cuts the text initutf8 was given into the first snapshot's pieces.
     void settle();
-    // Makes slot i the current snapshot and returns its text.
-    QString makecurrent(int i);
-    QString text(const Snapshot &snapshot);
-    // Pieces becomes the current snapshot: every piece of it is plain, and
-    // every piece of the snapshot that was current but is no longer is
-    // compressed. Only the places where the two differ are looked at.
-    void setcurrent(const QVector<PiecePtr> &pieces);
-    void setcurrentrange(const QVector<PiecePtr> &before, int from, int to,
-                         const QVector<PiecePtr> &after, int afterfrom, int afterto);
+    QString currenttext();
+    // Applies a step to the current pieces, forward or back: every piece
+    // that comes in is plain, every piece no longer current is compressed.
+    void apply(const Step &step, bool forward);
+    void replace(int at, int count, const Pieces &with);
+    // The changes from the current pieces to these.
+    Step diff(const Pieces &to) const;
     Snapshot split(const QString &text);
     // Cut along the document's parts when the text has the writer's form,
     // otherwise where its lines say. views: the pieces may be views of utf8.
     Snapshot splitutf8(const QByteArray &utf8, bool views);
     Snapshot splitparts(const QByteArray &utf8, bool views, const DocumentPieces::Cut &cut);
-    // The pieces of a piece made of text (or of the UTF-8 at text, bytes
+    // A piece of the part made of text (or of the UTF-8 at text, bytes
     // long), shared with the current snapshot when it has the same bytes.
-    PiecePtr piece(const QString &text);
-    PiecePtr piece(const char *text, int bytes, const QByteArray &source);
-    // The snapshot of map, made from the current one where the map's logs
-    // tell what changed since the versions the history remembers.
-    Snapshot snapshotof(const MapEngine &map);
-    void rowpieces(const MapEngine &map, Snapshot &next, bool reuse);
-    void runpieces(const MapEngine &map, Snapshot &next, bool reuse);
-    // The runs of notes of current with the changes to the notes at these
-    // view keys (in order) made in them.
-    QVector<PiecePtr> editruns(const MapEngine &map, const QVector<PiecePtr> &runs,
-                               const QVector<DocumentPieces::NoteKey> &changed);
-    // Puts map in the state of snapshot to, from the state of from, which
-    // is the current one.
-    bool restore(MapEngine &map, int from, int to, QString *error);
-    // Only the pieces that differ, when map holds from just so.
-    bool restoreparts(MapEngine &map, const Snapshot &from, const Snapshot &to);
+    PiecePtr piece(Part part, const QString &text);
+    PiecePtr piece(Part part, const char *text, int bytes, const QByteArray &source);
+    // The step from the current snapshot to that of map, made where the
+    // map's logs tell what changed since the versions the history remembers.
+    Step stepto(const MapEngine &map, Shape *shape);
+    Snapshot wholesnapshot(const MapEngine &map);
+    Step rowchanges(const MapEngine &map, const QVector<int> &rows);
+    Pieces runsof(const MapEngine &map, const QVector<DocumentPieces::NoteKey> &keys);
+    Step runchanges(const MapEngine &map, const QStringList &changed);
+    // Puts map in the state of the snapshot one step away (by -1 or +1).
+    bool restore(MapEngine &map, int by, QString *error);
+    // Only the pieces that differ, when map holds the current snapshot.
+    bool restoreparts(MapEngine &map, const Step &step, bool forward);
     // Steps by one (-1 back, +1 forward) and puts map in that state.
     bool step(MapEngine &map, int by, QString *error);
     // The map holds the current snapshot at these versions (0: not known).
     void sync(const MapEngine &map);
-    // Records snapshot as the new current one; drops what could be redone.
-    void push(Snapshot snapshot);
-    PiecePtr findpiece(const char *text, int bytes, quint64 hash) const;
+    // Records a snapshot, the current one changed by step, as the new
+    // current one; drops what could be redone.
+    void push(const Shape &shape, Step step);
+    PiecePtr findpiece(Part part, const char *text, int bytes, quint64 hash) const;
     void pack(Piece &piece);
     void unpack(Piece &piece);
     // The piece's text, unpacked if it was not plain.
     const QByteArray &plainof(Piece &piece);
 
-    QVector<Snapshot> _undo; // MAX_UNDO_COUNT slots
-    // The text of the only snapshot while it is not cut yet; slot 0 is then
-    // used but has no pieces.
+    // The shapes of the snapshots held, the oldest first, and the steps
+    // between them.
+    QVector<Shape> _shapes;
+    QVector<Step> _steps;
+    // The text of the only snapshot while it is not cut yet; it then has
+    // no pieces.
     QByteArray _uncut;
     int _index = 0;
     int _undocount = 0;
     bool _commited = true;
 
-    // The pieces of the current snapshot (slot _index - 1), by hash.
-    QVector<PiecePtr> _current;
+    // The pieces of the current snapshot (_index - 1), by hash.
+    Pieces _current;
     QMultiHash<quint64, PiecePtr> _byhash;
     // The map's versions at which it holds the current snapshot; 0 when
     // not known.

@@ -19,6 +19,7 @@ private slots:
     void randomsequences_data();
     void randomsequences();
     void editsharespieces();
+    void runsfollowtheirnotes();
     void changesoutsidethehistory();
     void openedfile();
 };
@@ -61,7 +62,7 @@ void randomedit(QRandomGenerator &rng, MapEngine &map)
 {
     const int x = rng.bounded(-1, map.width() + 1);
     const int y = rng.bounded(-1, map.height() + 1);
-    switch (rng.bounded(16)) {
+    switch (rng.bounded(17)) {
     case 0:
     case 1:
     case 2:
@@ -110,6 +111,12 @@ void randomedit(QRandomGenerator &rng, MapEngine &map)
         map.changesize(top ? rows : 0, top ? 0 : rows, left ? columns : 0, left ? 0 : columns);
         break;
     }
+    case 15:
+        // Every note of an area cleared: runs lose their first notes.
+        for (int cy = y; cy < y + 6; ++cy)
+            for (int cx = x; cx < x + 40; ++cx)
+                map.setnote(cx, cy, Note());
+        break;
     default: {
         // Many notes at once, as a fill over a large area does.
         const Note note{QStringLiteral("f"), QString(), QStringLiteral("#000000"), QString()};
@@ -224,6 +231,11 @@ void TestPartedHistory::randomsequences()
         if (what >= 6)
             QVERIFY2(holds(map, texts.at(at)), qPrintable(QStringLiteral("step %1").arg(step)));
     }
+    // The same text always cuts into the same pieces, however it was made:
+    // a file opened shares every piece with the snapshots of its map.
+    UndoManager fresh;
+    fresh.initutf8(texts.at(at).toUtf8());
+    QCOMPARE(fresh.currentpieces(), history.currentpieces());
     // The string form of the history agrees.
     QCOMPARE(history.undo(), at > 0 ? texts.at(at - 1) : texts.at(at));
 }
@@ -248,6 +260,46 @@ void TestPartedHistory::editsharespieces()
     QVERIFY(history.undo(map));
     QCOMPARE(reference(map), before);
     QVERIFY(holds(map, before));
+}
+
+// The notes that begin runs come and go: the runs the snapshots are made of
+// are still those a history started from the same text cuts, so that a file
+// opened shares every piece with them.
+void TestPartedHistory::runsfollowtheirnotes()
+{
+    MapEngine map(200, 150, 1, -1, 0, 149);
+    for (int y = 0; y < 150; y += 2)
+        for (int x = 0; x < 200; x += 3)
+            map.setmark(x, y, QStringLiteral("m"));
+    UndoManager history;
+    history.init(map);
+    QVector<QPoint> starts;
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (DocumentPieces::viewkey(map, MapEngine::coodtokey(x, y))->startspiece())
+                starts.append(QPoint(x, y));
+    QVERIFY(starts.size() > 4);
+    const auto samecut = [&] {
+        UndoManager fresh;
+        fresh.initutf8(joined(history));
+        return fresh.currentpieces() == history.currentpieces();
+    };
+    QStringList texts = {reference(map)};
+    for (int i = 0; i < 4; ++i) {
+        const QPoint cell = starts.at(i);
+        // The first note of a run goes, or a note that begins one comes.
+        map.setnote(cell.x(), cell.y(),
+                    map.findnote(cell.x(), cell.y()) ? Note() : Note{QStringLiteral("s")});
+        history.save(map);
+        texts.append(reference(map));
+        QCOMPARE(joined(history), texts.last().toUtf8());
+        QVERIFY(samecut());
+    }
+    for (int i = texts.size() - 2; i >= 0; --i) {
+        QVERIFY(history.undo(map));
+        QCOMPARE(reference(map), texts.at(i));
+        QVERIFY(samecut());
+    }
 }
 
 // A map changed without a snapshot, or another map, is read back whole: the
