@@ -338,14 +338,14 @@ void BM_region_paste(benchmark::State &state)
     const int side = int(state.range(0));
     auto map = copymap(1000);
     UndoManager history;
-    history.init(map->savestring());
+    history.init(*map);
     const QString text = MapRegion::copytext(*map, QRect(100, 100, side, side));
     QRandomGenerator rng(1);
     for (auto _ : state) {
         const QPoint at(rng.bounded(1000 - side + 1), rng.bounded(1000 - side + 1));
         const std::optional<MapEngine> region = MapRegion::fromtext(text);
         MapRegion::paste(*map, *region, at);
-        history.save(map->savestring());
+        history.save(*map);
     }
 }
 

@@ -162,7 +162,7 @@ rows = [
     # Regions of side 16 and 256 on the 1000² map: one figure, in that column.
     *[(f"Copy of a {r}² region: its document text", lambda s, r=r: fmt_ms(ms("BM_region_copy", r))
        if s == 1000 else "–", "< 16.7 ms at 1000²") for r in (16, 256)],
-    *[(f"Paste of a {r}² region: read, paste, `savestring`, `UndoManager::save`",
+    *[(f"Paste of a {r}² region: read, paste, `UndoManager::save(map)`",
        lambda s, r=r: fmt_ms(ms("BM_region_paste", r)) if s == 1000 else "–",
        "≤ edit + 16.7 ms at 1000²") for r in (16, 256)],
     ("Undo: `UndoManager::undo(map)`", lambda s: fmt_ms(ms("BM_undo", s)), "< 16.7 ms at 1000²"),
