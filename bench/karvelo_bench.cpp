@@ -51,6 +51,9 @@
 namespace {
 
 const std::vector<int> sizes = {20, 64, 256, 1000};
+// The edits, their Undo and Redo, resizing and the history also run on the
+// largest maps players chart, where they must cost what the edit touches.
+const std::vector<int> largesizes = {20, 64, 256, 1000, 2000, 4000};
 constexpr int viewportwidth = 1200;
 constexpr int viewportheight = 800;
 
@@ -78,7 +81,15 @@ const Fixture &fixture(int size)
 
 std::unique_ptr<MapEngine> copymap(int size)
 {
-    return std::make_unique<MapEngine>(*fixture(size).map);
+    auto map = std::make_unique<MapEngine>(*fixture(size).map);
+    // A grid and a note table of its own, as the window's map has: the
+    // first edit timed must not copy the fixture's.
+    map->setdata(0, 0, QLatin1Char('h'), map->getdata(0, 0, QLatin1Char('h')));
+    if (!map->notes().isEmpty()) {
+        const auto cell = MapEngine::keytocood(map->notes().cbegin().key());
+        map->setnote(cell->x(), cell->y(), map->notes().cbegin().value());
+    }
+    return map;
 }
 
 // The editing panel, shown, with its canvas in a 1200 x 800 viewport.
@@ -221,6 +232,57 @@ void BM_loadfromstring(benchmark::State &state)
     documentcounters(state, size);
 }
 
+// Opening a file in the writer's form, as the window does it: the map read,
+// the history started from the file's bytes (cut when first used).
+void BM_open(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("map.karvelo"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(fixture(size).utf8) != fixture(size).utf8.size())
+        state.SkipWithError("the file could not be written");
+    file.close();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto map = std::make_unique<MapEngine>(20, 20, 1, -1, 0, 19);
+        auto history = std::make_unique<UndoManager>();
+        state.ResumeTiming();
+        QByteArray writertext;
+        if (!map->load(path, nullptr, &writertext) || writertext.isNull())
+            state.SkipWithError("the file did not load as the writer's text");
+        history->initutf8(writertext, *map);
+        state.PauseTiming();
+        history.reset();
+        map.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * fixture(size).utf8.size());
+    documentcounters(state, size);
+}
+
+// What opening leaves for later: the history cut into its pieces, with the
+// first edit after opening.
+void BM_open_firstedit(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    const QByteArray &bytes = fixture(size).utf8;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto map = copymap(size);
+        auto history = std::make_unique<UndoManager>();
+        history->initutf8(bytes, *map);
+        state.ResumeTiming();
+        map->growwall(size / 2, size / 2, size / 2 + 4, size / 2 + 4, false, true);
+        history->save(*map);
+        state.PauseTiming();
+        history.reset();
+        map.reset();
+        state.ResumeTiming();
+    }
+    documentcounters(state, size);
+}
+
 // --- One edit: a 5 x 5 box, the snapshot into the history
 
 void BM_editcycle(benchmark::State &state)
@@ -228,13 +290,13 @@ void BM_editcycle(benchmark::State &state)
     const int size = int(state.range(0));
     auto map = copymap(size);
     UndoManager history;
-    history.init(map->savestring());
+    history.init(*map);
     QRandomGenerator rng(1);
     const QRect cells(0, 0, size, size);
     for (auto _ : state) {
         const QRect box = randombox(rng, cells);
         map->growwall(box.left(), box.top(), box.right(), box.bottom(), false, true);
-        history.save(map->savestring());
+        history.save(*map);
     }
     documentcounters(state, size);
 }
@@ -276,14 +338,14 @@ void BM_region_paste(benchmark::State &state)
     const int side = int(state.range(0));
     auto map = copymap(1000);
     UndoManager history;
-    history.init(map->savestring());
+    history.init(*map);
     const QString text = MapRegion::copytext(*map, QRect(100, 100, side, side));
     QRandomGenerator rng(1);
     for (auto _ : state) {
         const QPoint at(rng.bounded(1000 - side + 1), rng.bounded(1000 - side + 1));
         const std::optional<MapEngine> region = MapRegion::fromtext(text);
         MapRegion::paste(*map, *region, at);
-        history.save(map->savestring());
+        history.save(*map);
     }
 }
 
@@ -298,23 +360,34 @@ void eachregion(benchmark::internal::Benchmark *b)
 void editedhistory(MapEngine &map, UndoManager &history)
 {
     QRandomGenerator rng(2);
-    history.init(map.savestring());
+    history.init(map);
     const QRect cells(0, 0, map.width(), map.height());
     for (int i = 0; i < 32; ++i) {
         const QRect box = randombox(rng, cells);
         map.growwall(box.left(), box.top(), box.right(), box.bottom(), i % 4 == 3, true);
-        history.save(map.savestring());
+        history.save(map);
     }
 }
 
 // Back at the first snapshot: redo everything (not timed) and go on undoing.
-void rewind(benchmark::State &state, UndoManager &history)
+void rewind(benchmark::State &state, UndoManager &history, MapEngine &map)
 {
     if (history.canundo())
         return;
     state.PauseTiming();
     while (history.canredo())
-        history.redo();
+        history.redo(map);
+    state.ResumeTiming();
+}
+
+// At the last snapshot: undo everything (not timed) and go on redoing.
+void forward(benchmark::State &state, UndoManager &history, MapEngine &map)
+{
+    if (history.canredo())
+        return;
+    state.PauseTiming();
+    while (history.canundo())
+        history.undo(map);
     state.ResumeTiming();
 }
 
@@ -325,9 +398,22 @@ void BM_undo(benchmark::State &state)
     UndoManager history;
     editedhistory(*map, history);
     for (auto _ : state) {
-        rewind(state, history);
-        const bool ok = map->loadfromstring(history.undo());
-        if (!ok)
+        rewind(state, history, *map);
+        if (!history.undo(*map))
+            state.SkipWithError("the snapshot did not load");
+    }
+    documentcounters(state, size);
+}
+
+void BM_redo(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    auto map = copymap(size);
+    UndoManager history;
+    editedhistory(*map, history);
+    for (auto _ : state) {
+        forward(state, history, *map);
+        if (!history.redo(*map))
             state.SkipWithError("the snapshot did not load");
     }
     documentcounters(state, size);
@@ -349,14 +435,14 @@ void notehistory(MapEngine &map, UndoManager &history, int edits)
 {
     QRandomGenerator rng(6);
     const QVector<QPoint> cells = notedcells(map);
-    history.init(map.savestring());
+    history.init(map);
     for (int i = 0; i < edits; ++i) {
         const QPoint cell = cells.at(rng.bounded(cells.size()));
         const int x = cell.x();
         const int y = cell.y();
         map.setmark(x, y, benchmaps::randommark(rng));
         map.setdetail(x, y, benchmaps::randomdetail(rng));
-        history.save(map.savestring());
+        history.save(map);
     }
 }
 
@@ -367,7 +453,7 @@ void BM_editnote(benchmark::State &state)
     auto map = copymap(size);
     const QVector<QPoint> cells = notedcells(*map);
     UndoManager history;
-    history.init(map->savestring());
+    history.init(*map);
     QRandomGenerator rng(7);
     for (auto _ : state) {
         const QPoint cell = cells.at(rng.bounded(cells.size()));
@@ -376,7 +462,7 @@ void BM_editnote(benchmark::State &state)
         map->setmark(x, y, benchmaps::randommark(rng));
         map->setdetail(x, y, benchmaps::randomdetail(rng));
         map->setforecolor(x, y, QStringLiteral("#000000"));
-        history.save(map->savestring());
+        history.save(*map);
     }
     documentcounters(state, size);
 }
@@ -389,8 +475,8 @@ void BM_undo_note(benchmark::State &state)
     UndoManager history;
     notehistory(*map, history, 32);
     for (auto _ : state) {
-        rewind(state, history);
-        if (!map->loadfromstring(history.undo()))
+        rewind(state, history, *map);
+        if (!history.undo(*map))
             state.SkipWithError("the snapshot did not load");
     }
     documentcounters(state, size);
@@ -404,7 +490,7 @@ void BM_undo_repaint(benchmark::State &state)
     MapFrame &canvas = *panel().mapframe;
     editedhistory(*currentmap(), *undomanager());
     for (auto _ : state) {
-        rewind(state, *undomanager());
+        rewind(state, *undomanager(), *currentmap());
         // The floor tells the canvas, which takes the map's size and repaints.
         shownfloor()->undo();
     }
@@ -529,6 +615,26 @@ void BM_changesize(benchmark::State &state)
     addcolumn(state, 0, 1);
 }
 
+// A row or a column at one side (0 top, 1 bottom, 2 left, 3 right) added
+// and taken away again in turn, each with its snapshot, as the window runs
+// it; the time is that of one of them.
+void BM_resize(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    const int side = int(state.range(1));
+    auto map = copymap(size);
+    UndoManager history;
+    history.init(*map);
+    int by = 1;
+    for (auto _ : state) {
+        map->changesize(side == 0 ? by : 0, side == 1 ? by : 0, side == 2 ? by : 0,
+                        side == 3 ? by : 0);
+        history.save(*map);
+        by = -by;
+    }
+    documentcounters(state, size);
+}
+
 // The notes keep their view coordinates but move to new world cells: the
 // note table is made anew.
 void BM_changesize_left(benchmark::State &state)
@@ -547,13 +653,13 @@ void BM_history(benchmark::State &state)
     for (auto _ : state) {
         auto map = copymap(size);
         UndoManager history;
-        history.init(map->savestring());
+        history.init(*map);
         QRandomGenerator rng(4);
         const QRect cells(0, 0, size, size);
         for (int i = 0; i < UndoManager::MAX_UNDO_COUNT; ++i) {
             const QRect box = randombox(rng, cells);
             map->growwall(box.left(), box.top(), box.right(), box.bottom(), false, true);
-            history.save(map->savestring());
+            history.save(*map);
         }
         held = history.bytesheld();
         notes = NoteSectionCache::bytesheld(*map);
@@ -562,6 +668,7 @@ void BM_history(benchmark::State &state)
     state.counters["notes_bytes"] = double(notes);
     state.counters["both_bytes"] = double(held + notes);
     state.counters["plain_bytes"] = double(fixture(size).utf8.size()) * UndoManager::MAX_UNDO_COUNT;
+    documentcounters(state, size);
 }
 
 // --- References
@@ -770,6 +877,21 @@ void eachsize(benchmark::internal::Benchmark *b)
     b->Unit(benchmark::kMicrosecond);
 }
 
+void eachlargesize(benchmark::internal::Benchmark *b)
+{
+    for (int size : largesizes)
+        b->Arg(size);
+    b->Unit(benchmark::kMicrosecond);
+}
+
+void eachlargesizeandside(benchmark::internal::Benchmark *b)
+{
+    for (int size : largesizes)
+        for (int side = 0; side < 4; ++side)
+            b->Args({size, side});
+    b->Unit(benchmark::kMicrosecond);
+}
+
 void eachsizeandlevel(benchmark::internal::Benchmark *b, std::initializer_list<int> levels)
 {
     for (int size : sizes)
@@ -782,22 +904,26 @@ void eachsizeandlevel(benchmark::internal::Benchmark *b, std::initializer_list<i
 
 BENCHMARK(BM_savestring)->Apply(eachsize);
 BENCHMARK(BM_savestring_samenotes)->Apply(eachsize);
-BENCHMARK(BM_loadfromstring)->Apply(eachsize);
-BENCHMARK(BM_editcycle)->Apply(eachsize);
-BENCHMARK(BM_editcycle_repaint)->Apply(eachsize);
+BENCHMARK(BM_loadfromstring)->Apply(eachsize)->Arg(4000);
+BENCHMARK(BM_open)->Arg(256)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_open_firstedit)->Arg(256)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_editcycle)->Apply(eachlargesize);
+BENCHMARK(BM_editcycle_repaint)->Apply(eachlargesize);
 BENCHMARK(BM_region_copy)->Apply(eachregion);
 BENCHMARK(BM_region_paste)->Apply(eachregion);
-BENCHMARK(BM_undo)->Apply(eachsize);
-BENCHMARK(BM_undo_repaint)->Apply(eachsize);
-BENCHMARK(BM_editnote)->Apply(eachsize);
-BENCHMARK(BM_undo_note)->Apply(eachsize);
+BENCHMARK(BM_undo)->Apply(eachlargesize);
+BENCHMARK(BM_redo)->Apply(eachlargesize);
+BENCHMARK(BM_undo_repaint)->Apply(eachlargesize);
+BENCHMARK(BM_editnote)->Apply(eachlargesize);
+BENCHMARK(BM_undo_note)->Apply(eachlargesize);
 BENCHMARK(BM_pointermove)->Apply(eachsize);
 BENCHMARK(BM_pointermove_drag)->Apply(eachsize);
 BENCHMARK(BM_viewportrepaint_zoom)->Apply(eachsizeandzoom);
 BENCHMARK(BM_pointermove_zoom)->Apply(eachsizeandzoom);
-BENCHMARK(BM_changesize)->Apply(eachsize);
-BENCHMARK(BM_changesize_left)->Apply(eachsize);
-BENCHMARK(BM_history)->Apply(eachsize)->Iterations(1);
+BENCHMARK(BM_changesize)->Apply(eachlargesize);
+BENCHMARK(BM_changesize_left)->Apply(eachlargesize);
+BENCHMARK(BM_resize)->Apply(eachlargesizeandside);
+BENCHMARK(BM_history)->Apply(eachlargesize)->Iterations(1);
 BENCHMARK(BM_ref_fullrepaint)->Apply(eachsize);
 BENCHMARK(BM_viewportrender)->Apply(eachsize);
 BENCHMARK(BM_ref_memcpy)->Apply(eachsize);

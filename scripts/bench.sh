@@ -155,22 +155,22 @@ rows = [
      lambda s: fmt_ms(ms("BM_savestring_samenotes", s)) + rate("BM_savestring_samenotes", s), ""),
     ("`loadfromstring` into a map without those notes (as Open)",
      lambda s: fmt_ms(ms("BM_loadfromstring", s)) + rate("BM_loadfromstring", s), ""),
-    ("Edit: 5×5 `growwall`, `savestring`, `UndoManager::save`", lambda s: fmt_ms(ms("BM_editcycle", s)),
+    ("Edit: 5×5 `growwall`, `UndoManager::save(map)`", lambda s: fmt_ms(ms("BM_editcycle", s)),
      "< 16.7 ms at 1000²"),
     ("Edit as the panel runs it, canvas repaint included", lambda s: fmt_ms(ms("BM_editcycle_repaint", s)),
      "< 8 ms at 256², < 66 ms at 1000²"),
     # Regions of side 16 and 256 on the 1000² map: one figure, in that column.
     *[(f"Copy of a {r}² region: its document text", lambda s, r=r: fmt_ms(ms("BM_region_copy", r))
        if s == 1000 else "–", "< 16.7 ms at 1000²") for r in (16, 256)],
-    *[(f"Paste of a {r}² region: read, paste, `savestring`, `UndoManager::save`",
+    *[(f"Paste of a {r}² region: read, paste, `UndoManager::save(map)`",
        lambda s, r=r: fmt_ms(ms("BM_region_paste", r)) if s == 1000 else "–",
        "≤ edit + 16.7 ms at 1000²") for r in (16, 256)],
-    ("Undo: `undo`, `loadfromstring`", lambda s: fmt_ms(ms("BM_undo", s)), "< 16.7 ms at 1000²"),
+    ("Undo: `UndoManager::undo(map)`", lambda s: fmt_ms(ms("BM_undo", s)), "< 16.7 ms at 1000²"),
     ("Undo as the window runs it, canvas repaint included", lambda s: fmt_ms(ms("BM_undo_repaint", s)),
      "< 8 ms at 256², < 66 ms at 1000²"),
-    ("Note edit: mark, detail, colour, `savestring`, `UndoManager::save`",
+    ("Note edit: mark, detail, colour, `UndoManager::save(map)`",
      lambda s: fmt_ms(ms("BM_editnote", s)), "≤ 1.5 × edit, < 16.7 ms at 1000²"),
-    ("Undo of a note edit: `undo`, `loadfromstring`", lambda s: fmt_ms(ms("BM_undo_note", s)),
+    ("Undo of a note edit: `UndoManager::undo(map)`", lambda s: fmt_ms(ms("BM_undo_note", s)),
      "≤ 1.5 × Undo, < 16.7 ms at 1000²"),
     ("Pointer move: detail label and canvas repaint", lambda s: fmt_ms(ms("BM_pointermove", s)),
      "< 4 ms; 1000² ≤ 1.5 × 20²"),
@@ -204,6 +204,44 @@ lines.append("| Operation (median) | " + " | ".join(f"{s}²" for s in sizes) + "
 lines.append("|---|" + "---:|" * len(sizes) + "---|")
 for label, cell, target in rows:
     lines.append(f"| {label} | " + " | ".join(cell(s) for s in sizes) + f" | {target} |")
+
+# The edits on the largest maps, beside the 256² map they are held to.
+large = [256, 1000, 2000, 4000]
+def ratio(v, base):
+    return "–" if v is None or base is None or base <= 0 else f"{v / base:.1f} ×"
+largerows = [
+    ("Edit: 5×5 `growwall`, snapshot", "BM_editcycle"),
+    ("Edit as the panel runs it, canvas repaint included", "BM_editcycle_repaint"),
+    ("Undo of the edit", "BM_undo"),
+    ("Redo of the edit", "BM_redo"),
+    ("Undo as the window runs it, canvas repaint included", "BM_undo_repaint"),
+    ("Note edit: mark, detail, colour, snapshot", "BM_editnote"),
+    ("Undo of a note edit", "BM_undo_note"),
+    *[(f"A row or column added or removed at the {side}, snapshot", f"BM_resize", f"/{i}")
+      for i, side in enumerate(("top", "bottom", "left", "right"))],
+]
+lines.append("")
+lines.append("Edits on the largest maps, each held to at most 3 × the same on the 256² map and to a 60 Hz frame:")
+lines.append("")
+lines.append("| Operation (median) | " + " | ".join(f"{s}²" for s in large) + " | 4000² / 256² | Target |")
+lines.append("|---|" + "---:|" * (len(large) + 1) + "---|")
+for row in largerows:
+    label, name = row[0], row[1]
+    suffix = row[2] if len(row) > 2 else ""
+    values = [ms(name, f"{s}{suffix}") for s in large]
+    lines.append(f"| {label} | " + " | ".join(fmt_ms(v) for v in values) +
+                 f" | {ratio(values[-1], values[0])} | ≤ 3 × 256², < 16.7 ms |")
+held = [counter("BM_history", s, "held_bytes") for s in large]
+docs = [counter("BM_history", s, "doc_bytes") for s in large]
+lines.append("| History: 128 snapshots after 128 edits, bytes held | " + " | ".join(mb(v) for v in held) +
+             " | – | ≤ the document (" + mb(docs[-1]) + " at 4000²) and the changes |")
+opened = ms("BM_open", 4000)
+read = ms("BM_loadfromstring", 4000)
+lines.append("")
+lines.append(f"Opening the 4000² file ({mb(counter('BM_open', 4000, 'doc_bytes'))}): {fmt_ms(opened)}, "
+             f"reading its text (`loadfromstring`) {fmt_ms(read)}, {ratio(opened, read)} (target ≤ 1.5 ×); "
+             f"the first edit after opening, which cuts the history into its pieces: "
+             f"{fmt_ms(ms('BM_open_firstedit', 4000))}.")
 
 lines.append("")
 lines.append("Snapshot compression, whole document text (UTF-8), 1000² map:")

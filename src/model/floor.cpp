@@ -26,10 +26,11 @@ void Floor::makehistory()
 
 void Floor::starthistory(const QByteArray &writertext)
 {
+    // A file in this program's own form is the text of the map already.
     if (writertext.isNull())
-        _history->init(_map->savestring());
+        _history->init(*_map);
     else
-        _history->initutf8(writertext);
+        _history->initutf8(writertext, *_map);
     reportclean();
     emit historychanged(false, false);
 }
@@ -72,7 +73,7 @@ void Floor::record()
 {
     if (!isread())
         return;
-    _history->save(_map->savestring());
+    _history->save(*_map);
     emit contentchanged();
 }
 
@@ -80,12 +81,10 @@ bool Floor::undo(QString *error)
 {
     if (!isread() || !_history->canundo())
         return true;
-    // The file name stays: Save still writes to the same file.
-    if (!_map->loadfromstring(_history->undo(), error)) {
-        // The map is as it was; the history goes back to where it was too.
-        _history->redo();
+    // The file name stays: Save still writes to the same file. On failure
+    // the map and the history are as they were.
+    if (!_history->undo(*_map, error))
         return false;
-    }
     emit contentchanged();
     return true;
 }
@@ -94,10 +93,8 @@ bool Floor::redo(QString *error)
 {
     if (!isread() || !_history->canredo())
         return true;
-    if (!_map->loadfromstring(_history->redo(), error)) {
-        _history->undo();
+    if (!_history->redo(*_map, error))
         return false;
-    }
     emit contentchanged();
     return true;
 }

@@ -72,6 +72,7 @@ void MapEngine::initdata()
     _data = w > 0 && h > 0 && w * h <= MAX_GRID_ENTRIES
                 ? initialdata(static_cast<int>(w), static_cast<int>(h))
                 : Grid();
+    gridreplaced();
 }
 
 QString MapEngine::sizeproblem(qint64 width, qint64 height)
@@ -122,6 +123,65 @@ bool MapEngine::setdata(int x, int y, QChar direction, int value)
         e.v = static_cast<quint8>(value);
     else
         return false;
+    logrow(y);
+    return true;
+}
+
+void MapEngine::logrow(int y)
+{
+    _gridversion = nextnoteversion();
+    if (_rowlogged.size() != _height + 1)
+        _rowlogged.fill(0, _height + 1);
+    // A row logged after the version was last read is in the log for every
+    // version anyone can ask about.
+    if (_rowlogged.at(y) > _gridread)
+        return;
+    if (_rowlog.size() >= MAX_ROW_LOG) {
+        // A fill over a large area: the next snapshot is written whole anyway.
+        _rowlog.clear();
+        _rowlogged.fill(0);
+        _rowlogfrom = _gridversion;
+        return;
+    }
+    _rowlog.append({_gridversion, y});
+    _rowlogged[y] = _gridversion;
+}
+
+void MapEngine::gridreplaced()
+{
+    _gridversion = nextnoteversion();
+    _rowlog.clear();
+    _rowlogged.clear();
+    _rowlogfrom = _gridversion;
+}
+
+std::optional<QVector<int>> MapEngine::rowssetsince(quint64 version) const
+{
+    if (version < _rowlogfrom || version > _gridversion)
+        return std::nullopt;
+    const auto first =
+        std::upper_bound(_rowlog.cbegin(), _rowlog.cend(), version,
+                         [](quint64 v, const RowChange &change) { return v < change.version; });
+    QVector<int> rows;
+    QSet<int> seen;
+    for (auto it = first; it != _rowlog.cend(); ++it) {
+        if (!seen.contains(it->y)) {
+            seen.insert(it->y);
+            rows.append(it->y);
+        }
+    }
+    return rows;
+}
+
+bool MapEngine::restorerows(int first, int count, const Edge *entries)
+{
+    if (first < 0 || count < 0 || first + count > _height + 1 ||
+        _data.size() != qint64(_width + 1) * (_height + 1))
+        return false;
+    std::copy_n(entries, qint64(count) * (_width + 1), _data.data() + index(0, first));
+    // The rows are those of a snapshot the caller holds: the log starts
+    // again from the version it will read.
+    gridreplaced();
     return true;
 }
 
@@ -587,6 +647,7 @@ bool MapEngine::changesize(int top, int bottom, int left, int right, QString *er
     _offsetx = static_cast<int>(newoffsetx);
     _offsety = static_cast<int>(newoffsety);
     _data = std::move(data);
+    gridreplaced();
     // The notes that stay keep their view coordinates, so the notes part of
     // the last text still stands for them all when none was dropped.
     if (!dropped && partwritten)
@@ -682,6 +743,7 @@ void MapEngine::assign(int width, int height, int signx, int signy, int offsetx,
         initdata();
     else
         _data = std::move(data);
+    gridreplaced();
     // The same table handed back (an Undo of a wall edit) keeps its version,
     // so that what was made from it stays good: the painted note index, the
     // notes part of the text, the log of notes set since.

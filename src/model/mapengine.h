@@ -65,6 +65,22 @@ public:
     // Stores a wall code 0..9; refuses (false, nothing changed) a position
     // outside the edge grid, an unknown direction or a code outside 0..9.
     bool setdata(int x, int y, QChar direction, int value);
+    // Changes whenever the grid may have changed, to a value no grid had
+    // before: two maps with the same value hold the same grid. Lets the
+    // history tell which rows of its last snapshot still stand.
+    quint64 gridversion() const
+    {
+        _gridread = _gridversion;
+        return _gridversion;
+    }
+    // The grid rows (y) set since the grid had that version, each once, in
+    // no particular order; nothing when the map cannot tell (the grid was
+    // replaced or resized since, too many rows were set, or the version is
+    // not one this grid had).
+    std::optional<QVector<int>> rowssetsince(quint64 version) const;
+    // Puts back count whole grid rows from first, (width + 1) entries each,
+    // as a snapshot holds them; false, nothing changed, outside the grid.
+    bool restorerows(int first, int count, const Edge *entries);
 
     // --- Size and coordinates.
     int width() const { return _width; }
@@ -193,6 +209,10 @@ private:
     // Puts a wall on an edge that has none; any other code stays.
     void setwhere0(int x, int y, QChar direction);
 
+    // A new version for a grid made, replaced or resized: the row log starts afresh.
+    void gridreplaced();
+    void logrow(int y);
+
     int _width;
     int _height;
     int _signx;
@@ -215,6 +235,22 @@ private:
     static constexpr int MAX_NOTE_LOG = 4096;
     QVector<NoteChange> _notelog;
     quint64 _notelogfrom = _noteversion;
+
+    // The grid's version and the rows set since _rowlogfrom, oldest first,
+    // each row once between two reads of the version (_gridread): only a
+    // version that was read is ever asked about. _rowlogged holds, per row,
+    // the version of its last entry.
+    quint64 _gridversion = nextnoteversion();
+    mutable quint64 _gridread = 0;
+    struct RowChange
+    {
+        quint64 version;
+        int y;
+    };
+    static constexpr int MAX_ROW_LOG = 8192;
+    QVector<RowChange> _rowlog;
+    QVector<quint64> _rowlogged;
+    quint64 _rowlogfrom = _gridversion;
 
     // World cells that hold every note's cell, maybe more, so that resizing
     // can tell without a walk through the table that no note is dropped.

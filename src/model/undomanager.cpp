@@ -1,212 +1,35 @@
 #include "undomanager.h"
 
+#include "canonicalmapreader.h"
+#include "mapengine.h"
+#include "piecetext.h"
 #include "validutf8.h"
 
 #include <QSet>
 
 #include <zstd.h>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
+using DocumentPieces::NoteKey;
+
 namespace {
 
-// Piece boundaries come after a line whose own hash says so, once the piece
-// has its minimum size: the same text cuts into the same pieces wherever it
-// stands, so an edit that moves what follows it (a note added, a row grown)
-// still shares the pieces after it. Sizes in UTF-16 code units.
+// Sizes of the pieces of a text of no known form, in UTF-16 code units.
 constexpr int minpiece = 8192;
 constexpr int maxpiece = 65536;
-constexpr quint64 cutmask = 7;
 // Smaller pieces stay plain: compressing them saves little. In bytes.
 constexpr int minpacked = 512;
 constexpr int zstdlevel = 1;
 
-quint64 mix(quint64 h, quint64 word)
+// The text of a piece's UTF-8 as the history writes it.
+QString decoded(const QByteArray &utf8)
 {
-    h = (h ^ word) * 0x9e3779b97f4a7c15ULL;
-    return h ^ (h >> 29);
-}
-
-// Four words at a time in four independent lanes: the multiplications of
-// one lane do not wait for the others.
-quint64 hashbytes(const char *bytes, int size)
-{
-    quint64 lane[4] = {0x243f6a8885a308d3ULL, 0x13198a2e03707344ULL, 0xa4093822299f31d0ULL,
-                       0x082efa98ec4e6c89ULL};
-    int i = 0;
-    for (; i + 32 <= size; i += 32) {
-        for (int k = 0; k < 4; ++k) {
-            quint64 word;
-            std::memcpy(&word, bytes + i + 8 * k, 8);
-            lane[k] = mix(lane[k], word);
-        }
-    }
-    quint64 h = mix(mix(mix(mix(quint64(size), lane[0]), lane[1]), lane[2]), lane[3]);
-    for (; i + 8 <= size; i += 8) {
-        quint64 word;
-        std::memcpy(&word, bytes + i, 8);
-        h = mix(h, word);
-    }
-    quint64 tail = 0;
-    std::memcpy(&tail, bytes + i, size_t(size - i));
-    return mix(h, tail);
-}
-
-// Whether a piece may end with the line break at text[end - 1]: a hash of
-// the characters before it, cheap and the same wherever the line stands.
-bool cutafter(const QChar *text, int end)
-{
-    quint64 h = 0;
-    for (int i = std::max(0, end - 9); i < end; ++i)
-        h = h * 31 + text[i].unicode();
-    return (mix(h, 0) & cutmask) == 0;
-}
-
-// The UTF-16 code units of n bytes of UTF-8 (or of encode()'s bytes): one
-// per sequence, two for a sequence of four bytes.
-int unitsof(const unsigned char *p, int n)
-{
-    int units = 0;
-    int i = 0;
-#ifdef __SSE2__
-    for (; i + 16 <= n; i += 16) {
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        if (_mm_movemask_epi8(b) == 0) {
-            units += 16;
-            continue;
-        }
-        const __m128i continuation =
-            _mm_cmpeq_epi8(_mm_and_si128(b, _mm_set1_epi8(char(0xc0))), _mm_set1_epi8(char(0x80)));
-        const __m128i fourbytes =
-            _mm_cmpeq_epi8(_mm_and_si128(b, _mm_set1_epi8(char(0xf0))), _mm_set1_epi8(char(0xf0)));
-        units += 16 - __builtin_popcount(unsigned(_mm_movemask_epi8(continuation))) +
-                 __builtin_popcount(unsigned(_mm_movemask_epi8(fourbytes)));
-    }
-#endif
-    for (; i < n; ++i)
-        units += int((p[i] & 0xc0) != 0x80) + int((p[i] & 0xf0) == 0xf0);
-    return units;
-}
-
-// Byte offset, from p, of the first sequence that begins at or after the
-// given number of code units (or n); *passed gets the units before it.
-int skipunits(const unsigned char *p, int n, int units, int *passed)
-{
-    int i = 0;
-    int u = 0;
-    while (i < n && u < units) {
-        if (units - u >= 16 && n - i >= 16) {
-            u += unitsof(p + i, 16);
-            i += 16;
-            // A sequence cut at the block's end: finish it.
-            while (i < n && (p[i] & 0xc0) == 0x80)
-                ++i;
-            continue;
-        }
-        u += 1 + int((p[i] & 0xf0) == 0xf0);
-        ++i;
-        while (i < n && (p[i] & 0xc0) == 0x80)
-            ++i;
-    }
-    *passed = u;
-    return i;
-}
-
-// cutafter() for the text whose UTF-8 is p: the line break at byte end - 1.
-bool cutafterutf8(const unsigned char *p, int end)
-{
-    // The nine code units before end, the last first.
-    char16_t units[9];
-    int count = 0;
-    int q = end;
-    while (count < 9 && q > 0) {
-        int first = q - 1;
-        while (first > 0 && (p[first] & 0xc0) == 0x80)
-            --first;
-        const unsigned char c = p[first];
-        uint code = c;
-        if (c >= 0xf0)
-            code = (uint(c & 0x07) << 18) | (uint(p[first + 1] & 0x3f) << 12) |
-                   (uint(p[first + 2] & 0x3f) << 6) | uint(p[first + 3] & 0x3f);
-        else if (c >= 0xe0)
-            code = (uint(c & 0x0f) << 12) | (uint(p[first + 1] & 0x3f) << 6) |
-                   uint(p[first + 2] & 0x3f);
-        else if (c >= 0xc0)
-            code = (uint(c & 0x1f) << 6) | uint(p[first + 1] & 0x3f);
-        if (code >= 0x10000) {
-            units[count++] = QChar::lowSurrogate(code);
-            if (count < 9)
-                units[count++] = QChar::highSurrogate(code);
-        } else {
-            units[count++] = char16_t(code);
-        }
-        q = first;
-    }
-    quint64 h = 0;
-    for (int i = count - 1; i >= 0; --i)
-        h = h * 31 + units[i];
-    return (mix(h, 0) & cutmask) == 0;
-}
-
-// UTF-8 of n UTF-16 code units into out (room for 3 n bytes); a surrogate
-// without its partner is written as the three bytes of its code unit, so
-// that decodeutf8() gives back any text exactly. Returns the bytes written.
-int encode(const QChar *text, int n, char *out)
-{
-    const auto *s = reinterpret_cast<const char16_t *>(text);
-    auto *o = reinterpret_cast<unsigned char *>(out);
-    int i = 0;
-    while (i < n) {
-        // Most of a document is ASCII: sixteen or four code units at a time.
-#ifdef __SSE2__
-        if (n - i >= 16) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i + 8));
-            const __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(-0x80));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xffff) {
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_packus_epi16(a, b));
-                o += 16;
-                i += 16;
-                continue;
-            }
-        }
-#endif
-        if (n - i >= 4) {
-            quint64 word;
-            std::memcpy(&word, s + i, 8);
-            if ((word & 0xff80ff80ff80ff80ULL) == 0) {
-                for (int k = 0; k < 4; ++k)
-                    o[k] = static_cast<unsigned char>(s[i + k]);
-                o += 4;
-                i += 4;
-                continue;
-            }
-        }
-        const char16_t c = s[i++];
-        if (c < 0x80) {
-            *o++ = static_cast<unsigned char>(c);
-        } else if (c < 0x800) {
-            *o++ = static_cast<unsigned char>(0xc0 | (c >> 6));
-            *o++ = static_cast<unsigned char>(0x80 | (c & 0x3f));
-        } else if (QChar::isHighSurrogate(c) && i < n && QChar::isLowSurrogate(s[i])) {
-            const uint code = QChar::surrogateToUcs4(c, s[i++]);
-            *o++ = static_cast<unsigned char>(0xf0 | (code >> 18));
-            *o++ = static_cast<unsigned char>(0x80 | ((code >> 12) & 0x3f));
-            *o++ = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3f));
-            *o++ = static_cast<unsigned char>(0x80 | (code & 0x3f));
-        } else {
-            *o++ = static_cast<unsigned char>(0xe0 | (c >> 12));
-            *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3f));
-            *o++ = static_cast<unsigned char>(0x80 | (c & 0x3f));
-        }
-    }
-    return int(o - reinterpret_cast<unsigned char *>(out));
+    QString text(utf8.size(), Qt::Uninitialized);
+    text.truncate(std::max(0, decodeutf8(utf8.constData(), utf8.size(), text.data())));
+    return text;
 }
 
 } // namespace
@@ -224,13 +47,16 @@ UndoManager::~UndoManager()
 
 void UndoManager::clear()
 {
-    _undo = QVector<Snapshot>(MAX_UNDO_COUNT);
+    _current.clear();
+    _byhash.clear();
+    _shapes.clear();
+    _steps.clear();
     _index = 0;
     _undocount = 0;
     _commited = true;
-    _current.clear();
-    _byhash.clear();
     _uncut = QByteArray();
+    _gridversion = 0;
+    _noteversion = 0;
     emit changed(false, false);
 }
 
@@ -241,45 +67,81 @@ void UndoManager::init(const QString &data)
     _commited = true;
 }
 
+void UndoManager::init(const MapEngine &map)
+{
+    clear();
+    save(map);
+    _commited = true;
+}
+
 void UndoManager::initutf8(const QByteArray &utf8)
 {
     clear();
-    Snapshot uncut;
-    uncut.used = true;
-    push(uncut);
+    push(Shape(), Step());
     _uncut = utf8;
     _commited = true;
+}
+
+void UndoManager::initutf8(const QByteArray &utf8, const MapEngine &map)
+{
+    initutf8(utf8);
+    sync(map);
+    _uncutlayout = {map.width(), map.height(), map.signx(), map.signy(), map.offsetx(),
+                    map.offsety()};
 }
 
 void UndoManager::settle()
 {
     if (_uncut.isNull())
         return;
-    Snapshot snapshot = splitutf8(std::exchange(_uncut, QByteArray()));
-    setcurrent(snapshot.pieces);
-    _undo[0] = std::move(snapshot);
+    Snapshot snapshot = splitutf8(std::exchange(_uncut, QByteArray()), true);
+    // The map the history was started for holds this text only if the text
+    // says what the map is.
+    if (!snapshot.shape.parted || snapshot.shape.layout != _uncutlayout)
+        _gridversion = _noteversion = 0;
+    apply({Change{0, Pieces(), snapshot.pieces}}, true);
+    _shapes[0] = snapshot.shape;
 }
 
 void UndoManager::save(const QString &obj)
 {
     settle();
-    // Split against the current snapshot before the oldest one may go: the
-    // current one is never the one dropped.
-    push(split(obj));
+    Snapshot snapshot = split(obj);
+    push(snapshot.shape, diff(snapshot.pieces));
+    _gridversion = _noteversion = 0;
 }
 
-void UndoManager::push(Snapshot snapshot)
+void UndoManager::save(const MapEngine &map)
 {
+    settle();
+    Shape shape;
+    Step step = stepto(map, &shape);
+    push(shape, std::move(step));
+    sync(map);
+}
+
+void UndoManager::sync(const MapEngine &map)
+{
+    _gridversion = map.gridversion();
+    _noteversion = map.noteversion();
+}
+
+void UndoManager::push(const Shape &shape, Step step)
+{
+    // Later saves overwrite the undone snapshots, so they cannot come back.
+    _shapes.resize(_index);
+    _steps.resize(std::max(0, _index - 1));
     if (_index >= MAX_UNDO_COUNT) {
         // Full: the oldest snapshot makes room for the new one.
-        _undo.removeFirst();
-        _undo.append(Snapshot());
-        _index = MAX_UNDO_COUNT - 1;
+        _shapes.removeFirst();
+        _steps.removeFirst();
+        --_index;
     }
-    setcurrent(snapshot.pieces);
-    _undo[_index] = std::move(snapshot);
+    apply(step, true);
+    if (_index > 0)
+        _steps.append(std::move(step));
+    _shapes.append(shape);
     ++_index;
-    // Later saves overwrite the undone slots, so they cannot come back.
     _undocount = 0;
     _commited = false;
     emit changed(canundo(), canredo());
@@ -288,25 +150,53 @@ void UndoManager::push(Snapshot snapshot)
 QString UndoManager::undo()
 {
     settle();
-    if (!canundo())
-        return _index > 0 ? text(_undo.at(_index - 1)) : QString();
-    --_index;
-    ++_undocount;
-    _commited = false;
-    emit changed(canundo(), canredo());
-    return makecurrent(_index - 1);
+    if (canundo()) {
+        apply(_steps.at(_index - 2), false);
+        --_index;
+        ++_undocount;
+        _commited = false;
+        _gridversion = _noteversion = 0;
+        emit changed(canundo(), canredo());
+    }
+    return currenttext();
 }
 
 QString UndoManager::redo()
 {
     settle();
-    if (!canredo())
-        return _index > 0 ? text(_undo.at(_index - 1)) : QString();
-    ++_index;
-    --_undocount;
+    if (canredo()) {
+        apply(_steps.at(_index - 1), true);
+        ++_index;
+        --_undocount;
+        _commited = false;
+        _gridversion = _noteversion = 0;
+        emit changed(canundo(), canredo());
+    }
+    return currenttext();
+}
+
+bool UndoManager::undo(MapEngine &map, QString *error)
+{
+    settle();
+    return canundo() && step(map, -1, error);
+}
+
+bool UndoManager::redo(MapEngine &map, QString *error)
+{
+    settle();
+    return canredo() && step(map, 1, error);
+}
+
+bool UndoManager::step(MapEngine &map, int by, QString *error)
+{
+    if (!restore(map, by, error))
+        return false;
+    _index += by;
+    _undocount -= by;
     _commited = false;
+    sync(map);
     emit changed(canundo(), canredo());
-    return makecurrent(_index - 1);
+    return true;
 }
 
 void UndoManager::commit()
@@ -319,7 +209,7 @@ QVector<QByteArray> UndoManager::currentpieces(QVector<QByteArray> *owners)
     settle();
     QVector<QByteArray> pieces;
     pieces.reserve(_current.size());
-    for (const PiecePtr &piece : _current) {
+    for (const PiecePtr &piece : qAsConst(_current)) {
         if (piece->source.isNull()) {
             pieces.append(piece->plain);
         } else if (owners) {
@@ -346,9 +236,9 @@ qint64 UndoManager::bytesheld() const
     QSet<const Piece *> counted;
     QSet<const char *> sources;
     qint64 total = 0;
-    for (const Snapshot &snapshot : _undo) {
-        total += qint64(sizeof(Snapshot)) + snapshot.pieces.capacity() * qint64(sizeof(PiecePtr));
-        for (const PiecePtr &piece : snapshot.pieces) {
+    const auto count = [&](const Pieces &pieces) {
+        total += pieces.capacity() * qint64(sizeof(PiecePtr));
+        for (const PiecePtr &piece : pieces) {
             if (counted.contains(piece.data()))
                 continue;
             counted.insert(piece.data());
@@ -359,24 +249,27 @@ qint64 UndoManager::bytesheld() const
                 total += piece->source.capacity();
             }
         }
+    };
+    count(_current);
+    for (const Step &step : _steps) {
+        total += step.capacity() * qint64(sizeof(Change));
+        for (const Change &change : step) {
+            count(change.before);
+            count(change.after);
+        }
     }
-    // A hash entry and a list entry per piece of the current snapshot.
-    return total + _uncut.capacity() + qint64(_current.size()) * 48;
+    // A hash entry per piece of the current snapshot.
+    return total + _shapes.capacity() * qint64(sizeof(Shape)) + _uncut.capacity() +
+           qint64(_current.size()) * 32;
 }
 
-QString UndoManager::makecurrent(int i)
+QString UndoManager::currenttext()
 {
-    if (i < 0 || i >= _undo.size() || !_undo.at(i).used)
+    if (_index == 0)
         return QString();
-    setcurrent(_undo.at(i).pieces);
-    return text(_undo.at(i));
-}
-
-QString UndoManager::text(const Snapshot &snapshot) const
-{
-    QString text(snapshot.length, Qt::Uninitialized);
+    QString text(_shapes.at(_index - 1).length, Qt::Uninitialized);
     QChar *out = text.data();
-    for (const PiecePtr &piece : snapshot.pieces) {
+    for (const PiecePtr &piece : qAsConst(_current)) {
         // Every piece of the current snapshot is plain.
         const int n = decodeutf8(piece->plain.constData(), piece->plain.size(), out);
         Q_ASSERT(n == piece->length);
@@ -389,92 +282,144 @@ QString UndoManager::text(const Snapshot &snapshot) const
     return text;
 }
 
-void UndoManager::setcurrent(const QVector<PiecePtr> &pieces)
+const QByteArray &UndoManager::plainof(Piece &piece)
 {
-    ++_mark;
-    for (const PiecePtr &piece : pieces) {
-        if (piece->plain.isNull())
-            unpack(*piece);
-        piece->mark = _mark;
+    if (piece.plain.isNull())
+        unpack(piece);
+    return piece.plain;
+}
+
+void UndoManager::apply(const Step &step, bool forward)
+{
+    // Pieces that come in first, so that one that only moves is never packed.
+    for (const Change &change : step) {
+        for (const PiecePtr &in : forward ? change.after : change.before) {
+            if (in->incurrent++ == 0) {
+                plainof(*in);
+                _byhash.insert(in->hash, in);
+            }
+        }
     }
-    for (const PiecePtr &piece : qAsConst(_current)) {
-        if (piece->mark != _mark)
-            pack(*piece);
+    for (const Change &change : step) {
+        for (const PiecePtr &out : forward ? change.before : change.after) {
+            if (--out->incurrent == 0) {
+                _byhash.remove(out->hash, out);
+                pack(*out);
+            }
+        }
     }
-    _current = pieces;
-    _byhash.clear();
-    _byhash.reserve(pieces.size());
-    for (const PiecePtr &piece : pieces)
-        _byhash.insert(piece->hash, piece);
+    // Places are those of the snapshot before the step: forward, the last
+    // change goes first so that the places of the others stand; back, each
+    // change's place in the later snapshot is its own once those before it
+    // are undone.
+    if (forward) {
+        for (int i = step.size() - 1; i >= 0; --i)
+            replace(step.at(i).at, step.at(i).before.size(), step.at(i).after);
+    } else {
+        for (const Change &change : step)
+            replace(change.at, change.after.size(), change.before);
+    }
+}
+
+void UndoManager::replace(int at, int count, const Pieces &with)
+{
+    if (count == with.size()) {
+        std::copy(with.cbegin(), with.cend(), _current.begin() + at);
+        return;
+    }
+    _current.erase(_current.begin() + at, _current.begin() + at + count);
+    _current.insert(at, with.size(), PiecePtr());
+    std::copy(with.cbegin(), with.cend(), _current.begin() + at);
 }
 
 UndoManager::Snapshot UndoManager::split(const QString &text)
 {
-    Snapshot snapshot;
-    snapshot.used = true;
-    snapshot.length = text.size();
-    const QChar *data = text.constData();
-    const int size = text.size();
-    // Each piece is encoded here first; only new pieces keep a copy.
-    QByteArray scratch;
-    snapshot.pieces.reserve(_current.size() + 16);
-    const QStringView view(text);
-    int start = 0;
-    while (start < size) {
-        // The lines within the minimum size are not looked at: the piece
-        // ends with the first line break after it that says so.
-        int end = size;
-        int from = start + minpiece - 1;
-        while (from < size) {
-            const int newline = int(view.indexOf(QLatin1Char('\n'), from));
-            if (newline < 0)
-                break;
-            if (newline + 1 - start >= maxpiece || cutafter(data, newline + 1)) {
-                end = newline + 1;
-                break;
-            }
-            from = newline + 1;
-        }
-        const int length = end - start;
-        if (scratch.size() < 3 * length)
-            scratch.resize(3 * length);
-        const int bytes = encode(data + start, length, scratch.data());
-        const quint64 hash = hashbytes(scratch.constData(), bytes);
-        PiecePtr piece = findpiece(scratch.constData(), bytes, hash);
-        if (!piece) {
-            piece = PiecePtr(new Piece);
-            piece->plain = QByteArray(scratch.constData(), bytes);
-            piece->bytes = bytes;
-            piece->length = length;
-            piece->hash = hash;
-        }
-        snapshot.pieces.append(piece);
-        start = end;
-    }
-    // Kept for up to a hundred snapshots: no room to spare.
-    snapshot.pieces.squeeze();
-    return snapshot;
+    QByteArray utf8(3 * text.size(), Qt::Uninitialized);
+    utf8.truncate(PieceText::encode(text.constData(), text.size(), utf8.data()));
+    return splitutf8(utf8, false);
 }
 
-// The cuts of split(), found in the UTF-8 itself: the same text makes the
-// same pieces whichever form it comes in.
-UndoManager::Snapshot UndoManager::splitutf8(const QByteArray &utf8)
+UndoManager::Snapshot UndoManager::splitparts(const QByteArray &utf8, bool views,
+                                              const DocumentPieces::Cut &cut)
 {
     Snapshot snapshot;
-    snapshot.used = true;
-    const auto *data = reinterpret_cast<const unsigned char *>(utf8.constData());
-    const int size = utf8.size();
-    snapshot.pieces.reserve(_current.size() + 16);
+    Shape &shape = snapshot.shape;
+    shape.parted = true;
+    shape.rowpieces = cut.rowpieces;
+    shape.layout = {cut.width, cut.height, cut.signx, cut.signy, cut.offsetx, cut.offsety};
     // The pieces are views of the text itself, which they keep, rather than
     // ten megabytes copied into fresh memory when a large map opens. Not for
     // a text that is itself a view of bytes it does not keep.
-    const bool owned = utf8.capacity() >= size;
+    const QByteArray source = views && utf8.capacity() >= utf8.size() ? utf8 : QByteArray();
+    snapshot.pieces.reserve(cut.ends.size());
+    int start = 0;
+    const int runs = shape.runsbegin();
+    const int tail = cut.ends.size() - 1;
+    for (int i = 0; i < cut.ends.size(); ++i) {
+        const Part part = i == 0          ? Part::Header
+                          : i < runs - 1  ? Part::Rows
+                          : i == runs - 1 ? Part::NotesLine
+                          : i < tail      ? Part::Run
+                                          : Part::Tail;
+        const int end = cut.ends.at(i);
+        PiecePtr p = piece(part, utf8.constData() + start, end - start, source);
+        if (part == Part::Run)
+            p->first = cut.firsts.at(i - runs);
+        snapshot.pieces.append(p);
+        shape.length += p->length;
+        start = end;
+    }
+    return snapshot;
+}
+
+UndoManager::PiecePtr UndoManager::piece(Part part, const QString &text)
+{
+    QByteArray utf8(3 * text.size(), Qt::Uninitialized);
+    utf8.truncate(PieceText::encode(text.constData(), text.size(), utf8.data()));
+    return piece(part, utf8.constData(), utf8.size(), QByteArray());
+}
+
+UndoManager::PiecePtr UndoManager::piece(Part part, const char *text, int bytes,
+                                         const QByteArray &source)
+{
+    const quint64 hash = PieceText::hashbytes(text, bytes);
+    if (PiecePtr found = findpiece(part, text, bytes, hash))
+        return found;
+    PiecePtr made(new Piece);
+    if (source.isNull()) {
+        made->plain = QByteArray(text, bytes);
+    } else {
+        made->source = source;
+        made->plain = QByteArray::fromRawData(text, bytes);
+    }
+    made->bytes = bytes;
+    made->length = PieceText::unitsof(reinterpret_cast<const unsigned char *>(text), bytes);
+    made->hash = hash;
+    made->part = part;
+    return made;
+}
+
+UndoManager::Snapshot UndoManager::splitutf8(const QByteArray &utf8, bool views)
+{
+    if (const auto parts = DocumentPieces::cut(utf8.constData(), utf8.size()))
+        return splitparts(utf8, views, *parts);
+    // A text of no known form: pieces end after a line whose own hash says
+    // so, once they have their minimum size, so that an edit that moves
+    // what follows it still shares the pieces after it.
+    Snapshot snapshot;
+    const auto *data = reinterpret_cast<const unsigned char *>(utf8.constData());
+    const int size = utf8.size();
+    snapshot.pieces.reserve(size / minpiece + 16);
+    // The pieces are views of the text itself, which they keep, rather than
+    // ten megabytes copied into fresh memory when a large map opens. Not for
+    // a text that is itself a view of bytes it does not keep.
+    const bool owned = views && utf8.capacity() >= size;
     int start = 0;
     int startunit = 0;
     while (start < size) {
         int end = size;
         int passed = 0;
-        int from = start + skipunits(data + start, size - start, minpiece - 1, &passed);
+        int from = start + PieceText::skipunits(data + start, size - start, minpiece - 1, &passed);
         int fromunit = startunit + passed;
         while (from < size) {
             const auto *newline = static_cast<const unsigned char *>(
@@ -482,8 +427,8 @@ UndoManager::Snapshot UndoManager::splitutf8(const QByteArray &utf8)
             if (!newline)
                 break;
             const int at = int(newline - data);
-            const int atunit = fromunit + unitsof(data + from, at - from);
-            if (atunit + 1 - startunit >= maxpiece || cutafterutf8(data, at + 1)) {
+            const int atunit = fromunit + PieceText::unitsof(data + from, at - from);
+            if (atunit + 1 - startunit >= maxpiece || PieceText::cutafterutf8(data, at + 1)) {
                 end = at + 1;
                 break;
             }
@@ -491,10 +436,10 @@ UndoManager::Snapshot UndoManager::splitutf8(const QByteArray &utf8)
             fromunit = atunit + 1;
         }
         const int bytes = end - start;
-        const int length = unitsof(data + start, bytes);
+        const int length = PieceText::unitsof(data + start, bytes);
         const char *text = utf8.constData() + start;
-        const quint64 hash = hashbytes(text, bytes);
-        PiecePtr piece = findpiece(text, bytes, hash);
+        const quint64 hash = PieceText::hashbytes(text, bytes);
+        PiecePtr piece = findpiece(Part::Text, text, bytes, hash);
         if (!piece) {
             piece = PiecePtr(new Piece);
             if (owned) {
@@ -508,20 +453,357 @@ UndoManager::Snapshot UndoManager::splitutf8(const QByteArray &utf8)
             piece->hash = hash;
         }
         snapshot.pieces.append(piece);
-        snapshot.length += length;
+        snapshot.shape.length += length;
         start = end;
         startunit += length;
     }
     snapshot.pieces.squeeze();
     return snapshot;
 }
+// --- Snapshots of a map, piece by piece
+
+namespace {
+
+// The changes from from to to, two runs of pieces, placed from at.
+template <typename Pieces, typename Step>
+void difference(const Pieces &from, const Pieces &to, int at, Step &step)
+{
+    const int common = std::min(from.size(), to.size());
+    int head = 0;
+    while (head < common && from.at(head) == to.at(head))
+        ++head;
+    int tail = 0;
+    while (tail < common - head && from.at(from.size() - 1 - tail) == to.at(to.size() - 1 - tail))
+        ++tail;
+    const int fromend = from.size() - tail;
+    const int toend = to.size() - tail;
+    if (fromend != toend) {
+        step.append({at + head, from.mid(head, fromend - head), to.mid(head, toend - head)});
+        return;
+    }
+    // The same number of places: only the runs of places that differ.
+    for (int i = head; i < fromend;) {
+        if (from.at(i) == to.at(i)) {
+            ++i;
+            continue;
+        }
+        int end = i + 1;
+        while (end < fromend && from.at(end) != to.at(end))
+            ++end;
+        step.append({at + i, from.mid(i, end - i), to.mid(i, end - i)});
+        i = end;
+    }
+}
+
+} // namespace
+
+UndoManager::Step UndoManager::diff(const Pieces &to) const
+{
+    Step step;
+    difference(_current, to, 0, step);
+    return step;
+}
+
+UndoManager::Snapshot UndoManager::wholesnapshot(const MapEngine &map)
+{
+    Snapshot whole;
+    Shape &shape = whole.shape;
+    shape.parted = true;
+    shape.layout = {map.width(), map.height(), map.signx(), map.signy(), map.offsetx(),
+                    map.offsety()};
+    const int perpiece = DocumentPieces::rowsperpiece(map.width());
+    shape.rowpieces = (map.height() + perpiece) / perpiece;
+    whole.pieces.append(piece(Part::Header, DocumentPieces::header()));
+    for (int i = 0; i < shape.rowpieces; ++i) {
+        const int first = i * perpiece;
+        whole.pieces.append(piece(
+            Part::Rows,
+            DocumentPieces::rows(map, first, std::min(perpiece, map.height() + 1 - first))));
+    }
+    const Pieces runs = runsof(map, DocumentPieces::writtenkeys(map));
+    whole.pieces.append(piece(Part::NotesLine, DocumentPieces::notesline(!runs.isEmpty())));
+    whole.pieces += runs;
+    whole.pieces.append(piece(Part::Tail, DocumentPieces::tail(map)));
+    for (const PiecePtr &p : qAsConst(whole.pieces))
+        shape.length += p->length;
+    return whole;
+}
+
+UndoManager::Step UndoManager::stepto(const MapEngine &map, Shape *shape)
+{
+    const Shape *current =
+        _index > 0 && _shapes.at(_index - 1).parted ? &_shapes.at(_index - 1) : nullptr;
+    const Layout layout = {map.width(),  map.height(),  map.signx(),
+                           map.signy(),  map.offsetx(), map.offsety()};
+    std::optional<QVector<int>> rows;
+    std::optional<QStringList> notes;
+    if (current && _gridversion != 0 && current->layout.width == layout.width &&
+        current->layout.height == layout.height)
+        rows = map.rowssetsince(_gridversion);
+    if (current && _noteversion != 0 && current->layout.signx == layout.signx &&
+        current->layout.signy == layout.signy && current->layout.offsetx == layout.offsetx &&
+        current->layout.offsety == layout.offsety)
+        notes = map.notessetsince(_noteversion);
+    if (!rows && !notes) {
+        const Snapshot whole = wholesnapshot(map);
+        *shape = whole.shape;
+        return diff(whole.pieces);
+    }
+    // Only the parts the logs cannot tell are written whole.
+    shape->parted = true;
+    shape->layout = layout;
+    const int perpiece = DocumentPieces::rowsperpiece(map.width());
+    shape->rowpieces = (map.height() + perpiece) / perpiece;
+    Step step;
+    if (rows) {
+        step = rowchanges(map, *rows);
+    } else {
+        Pieces fresh;
+        for (int i = 0; i < shape->rowpieces; ++i) {
+            const int first = i * perpiece;
+            fresh.append(piece(
+                Part::Rows,
+                DocumentPieces::rows(map, first, std::min(perpiece, map.height() + 1 - first))));
+        }
+        difference(_current.mid(1, current->rowpieces), fresh, 1, step);
+    }
+    const int runsbegin = current->runsbegin();
+    const int runsend = _current.size() - 1;
+    Step runs;
+    int runcount = runsend - runsbegin;
+    if (notes) {
+        runs = runchanges(map, *notes);
+        for (const Change &change : qAsConst(runs))
+            runcount += change.after.size() - change.before.size();
+    } else {
+        const Pieces fresh = runsof(map, DocumentPieces::writtenkeys(map));
+        difference(_current.mid(runsbegin, runsend - runsbegin), fresh, runsbegin, runs);
+        runcount = fresh.size();
+    }
+    const PiecePtr line = piece(Part::NotesLine, DocumentPieces::notesline(runcount > 0));
+    if (line != _current.at(runsbegin - 1))
+        step.append({runsbegin - 1, {_current.at(runsbegin - 1)}, {line}});
+    step += runs;
+    const PiecePtr tail = piece(Part::Tail, DocumentPieces::tail(map));
+    if (tail != _current.at(runsend))
+        step.append({runsend, {_current.at(runsend)}, {tail}});
+    shape->length = current->length;
+    for (const Change &change : qAsConst(step)) {
+        for (const PiecePtr &p : change.after)
+            shape->length += p->length;
+        for (const PiecePtr &p : change.before)
+            shape->length -= p->length;
+    }
+    return step;
+}
+
+UndoManager::Step UndoManager::rowchanges(const MapEngine &map, const QVector<int> &rows)
+{
+    const int perpiece = DocumentPieces::rowsperpiece(map.width());
+    QVector<int> pieces;
+    pieces.reserve(rows.size());
+    for (int y : rows)
+        pieces.append(y / perpiece);
+    std::sort(pieces.begin(), pieces.end());
+    pieces.erase(std::unique(pieces.begin(), pieces.end()), pieces.end());
+    Step step;
+    for (int i : qAsConst(pieces)) {
+        const int first = i * perpiece;
+        const PiecePtr made = piece(
+            Part::Rows,
+            DocumentPieces::rows(map, first, std::min(perpiece, map.height() + 1 - first)));
+        if (made != _current.at(1 + i))
+            step.append({1 + i, {_current.at(1 + i)}, {made}});
+    }
+    return step;
+}
+
+UndoManager::Pieces UndoManager::runsof(const MapEngine &map, const QVector<NoteKey> &keys)
+{
+    Pieces runs;
+    int start = 0;
+    for (int k = 1; k <= keys.size(); ++k) {
+        if (k < keys.size() && !keys.at(k).startspiece())
+            continue;
+        PiecePtr run = piece(Part::Run, DocumentPieces::notes(map, keys.mid(start, k - start)));
+        run->first = keys.at(start);
+        runs.append(run);
+        start = k;
+    }
+    return runs;
+}
+
+UndoManager::Step UndoManager::runchanges(const MapEngine &map, const QStringList &changed)
+{
+    QVector<NoteKey> keys;
+    keys.reserve(changed.size());
+    for (const QString &key : changed) {
+        if (const auto view = DocumentPieces::viewkey(map, key))
+            keys.append(*view);
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    const int begin = _shapes.at(_index - 1).runsbegin();
+    const int count = _current.size() - 1 - begin;
+    const PiecePtr *runs = _current.constData() + begin;
+    const QHash<QString, Note> &table = map.notes();
+    const auto written = [&](const NoteKey &key) {
+        const auto it = table.constFind(DocumentPieces::worldkey(map, key));
+        return it != table.cend() && it.value().written();
+    };
+    const auto keysof = [this](const PiecePtr &run) {
+        const QByteArray &plain = plainof(*run);
+        return DocumentPieces::keysof(plain.constData(), plain.size());
+    };
+    // Runs from .. to - 1 become the runs of keys.
+    struct Edit
+    {
+        int from;
+        int to;
+        QVector<NoteKey> keys;
+    };
+    QVector<Edit> edits;
+    for (int c = 0; c < keys.size();) {
+        // The run a key falls in: the last that begins at or before it.
+        const int r = std::max<int>(
+            0, int(std::upper_bound(runs, runs + count, keys.at(c),
+                                    [](const NoteKey &k, const PiecePtr &run) {
+                                        return k < run->first;
+                                    }) -
+                   runs) -
+                   1);
+        Edit edit{r, std::min(r + 1, count), count > 0 ? keysof(runs[r]) : QVector<NoteKey>()};
+        while (c < keys.size() &&
+               (r + 1 >= count || keys.at(c) < runs[r + 1]->first))
+            edit.keys.append(keys.at(c++));
+        if (!edits.isEmpty() && edits.last().to == edit.from) {
+            edit.from = edits.last().from;
+            edit.keys = edits.takeLast().keys + edit.keys;
+        }
+        std::sort(edit.keys.begin(), edit.keys.end());
+        edit.keys.erase(std::unique(edit.keys.begin(), edit.keys.end()), edit.keys.end());
+        edit.keys.erase(std::remove_if(edit.keys.begin(), edit.keys.end(),
+                                       [&](const NoteKey &key) { return !written(key); }),
+                        edit.keys.end());
+        // A run whose first note went joins the one before it.
+        if (!edit.keys.isEmpty() && !edit.keys.first().startspiece() && edit.from > 0) {
+            if (!edits.isEmpty() && edits.last().to == edit.from) {
+                edit.from = edits.last().from;
+                edit.keys = edits.takeLast().keys + edit.keys;
+            } else {
+                --edit.from;
+                edit.keys = keysof(runs[edit.from]) + edit.keys;
+            }
+        }
+        edits.append(edit);
+    }
+    Step step;
+    for (const Edit &edit : qAsConst(edits)) {
+        Pieces before;
+        for (int r = edit.from; r < edit.to; ++r)
+            before.append(runs[r]);
+        difference(before, runsof(map, edit.keys), begin + edit.from, step);
+    }
+    return step;
+}
+
+bool UndoManager::restore(MapEngine &map, int by, QString *error)
+{
+    const Shape &from = _shapes.at(_index - 1);
+    const Shape &to = _shapes.at(_index - 1 + by);
+    const Step &step = _steps.at(by < 0 ? _index - 2 : _index - 1);
+    const Layout layout = {map.width(),  map.height(),  map.signx(),
+                           map.signy(),  map.offsetx(), map.offsety()};
+    const bool holds = _gridversion != 0 && map.gridversion() == _gridversion &&
+                       map.noteversion() == _noteversion && from.parted && to.parted &&
+                       from.layout == layout && to.layout == layout &&
+                       from.rowpieces == to.rowpieces;
+    if (holds && restoreparts(map, step, by > 0)) {
+        apply(step, by > 0);
+        return true;
+    }
+    // The whole text, read as any document is.
+    apply(step, by > 0);
+    _index += by;
+    const QString text = currenttext();
+    _index -= by;
+    if (map.loadfromstring(text, error))
+        return true;
+    apply(step, by < 0);
+    return false;
+}
+
+bool UndoManager::restoreparts(MapEngine &map, const Step &step, bool forward)
+{
+    const int width = map.width();
+    const int height = map.height();
+    const int perpiece = DocumentPieces::rowsperpiece(width);
+    const int rowpieces = _shapes.at(_index - 1).rowpieces;
+    // Everything is read before anything in the map changes.
+    struct Rows
+    {
+        int first;
+        int count;
+        MapEngine::Grid entries;
+    };
+    QVector<Rows> rows;
+    QStringList removed;
+    QByteArray joined;
+    bool notes = false;
+    for (const Change &change : step) {
+        const Pieces &in = forward ? change.after : change.before;
+        const Pieces &out = forward ? change.before : change.after;
+        // Rows stand at the same places in both snapshots.
+        for (int k = 0; k < std::min(in.size(), out.size()); ++k) {
+            const int i = change.at + k - 1;
+            if (i < 0 || i >= rowpieces || in.at(k) == out.at(k))
+                continue;
+            Rows read;
+            read.first = i * perpiece;
+            read.count = std::min(perpiece, height + 1 - read.first);
+            read.entries = MapEngine::Grid(read.count * (width + 1));
+            if (!DocumentPieces::readrows(decoded(plainof(*in.at(k))), width, height, read.first,
+                                          read.count, read.entries.data()))
+                return false;
+            rows.append(read);
+        }
+        for (const PiecePtr &run : out) {
+            if (run->part != Part::Run)
+                continue;
+            notes = true;
+            const QByteArray &plain = plainof(*run);
+            for (const NoteKey &key : DocumentPieces::keysof(plain.constData(), plain.size()))
+                removed.append(DocumentPieces::worldkey(map, key));
+        }
+        for (const PiecePtr &run : in) {
+            if (run->part != Part::Run)
+                continue;
+            notes = true;
+            joined += plainof(*run);
+        }
+    }
+    QHash<QString, Note> stored;
+    if (notes) {
+        if (!joined.isEmpty() && !CanonicalMapReader::readnotes(decoded(joined), map, &stored))
+            return false;
+        removed.erase(std::remove_if(removed.begin(), removed.end(),
+                                     [&](const QString &key) { return stored.contains(key); }),
+                      removed.end());
+    }
+    for (const Rows &read : qAsConst(rows))
+        map.restorerows(read.first, read.count, read.entries.constData());
+    if (notes)
+        map.patchnotes(removed, stored);
+    return true;
+}
 
 // A piece of the current snapshot with exactly this text.
-UndoManager::PiecePtr UndoManager::findpiece(const char *text, int bytes, quint64 hash) const
+UndoManager::PiecePtr UndoManager::findpiece(Part part, const char *text, int bytes,
+                                             quint64 hash) const
 {
     for (auto it = _byhash.constFind(hash); it != _byhash.constEnd() && it.key() == hash; ++it) {
         const PiecePtr &piece = it.value();
-        if (piece->bytes == bytes &&
+        if (piece->part == part && piece->bytes == bytes &&
             std::memcmp(piece->plain.constData(), text, size_t(bytes)) == 0)
             return piece;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "documentpieces.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
@@ -9,21 +11,31 @@
 
 #include <memory>
 
+class MapEngine;
 struct ZSTD_CCtx_s;
 struct ZSTD_DCtx_s;
 
-// The undo history of the current map: up to MAX_UNDO_COUNT snapshots of its
-// whole document text, the oldest first, and the clean flag that tells
-// whether the map counts as saved.
+// The undo history of a map: up to MAX_UNDO_COUNT snapshots of its whole
+// document text, the oldest first, and the clean flag that tells whether the
+// map counts as saved.
 //
 // A snapshot is held as a list of pieces, each a run of whole lines of its
 // text in UTF-8 (lone surrogates kept as three-byte sequences, so that any
-// text comes back as it went in). A new snapshot shares every piece it has
-// in common with the current one, so an edit costs the history only the few
-// pieces it changed. The pieces of the current snapshot are kept plain, the
-// others compressed (zstd) when that pays: stepping to a neighbour unpacks
-// only the pieces the two do not share, and the text is made back into
-// UTF-16 only when Undo or Redo hands it out.
+// text comes back as it went in). A text in the writer's form is cut along
+// its parts (DocumentPieces): "map:", a few grid rows of map rows at a time,
+// "note:", runs of notes, offset, sign and size; any other text where its
+// own lines say. A new snapshot shares every piece it has in common with
+// the current one, so an edit costs the history only the few pieces it
+// changed. The pieces of the current snapshot are kept plain, the others
+// compressed (zstd) when that pays.
+//
+// Snapshots of a map (save(map), undo(map)) cost what the edit touched: the
+// map logs the grid rows and the notes set since a version, and the history
+// remembers the versions at which the map held its current snapshot. A new
+// snapshot writes only the pieces of the rows and runs of notes set since;
+// going back to one reads only the pieces that differ from the current one
+// into the map. Whatever the history cannot tell that way (a resize, new
+// signs or offsets, a map it did not see) is written or read whole.
 class UndoManager : public QObject
 {
     Q_OBJECT
@@ -36,6 +48,12 @@ public:
     void clear();
     // Starts a new history whose only snapshot is data; clean afterwards.
     void init(const QString &data);
+    // The same for the text of map.
+    void init(const MapEngine &map);
+    // The same for the text of map whose UTF-8 (the writer's text of map to
+    // the letter, as a file in this program's form) is utf8; cut when the
+    // history is first used.
+    void initutf8(const QByteArray &utf8, const MapEngine &map);
     // The same for the text whose UTF-8 is utf8 (valid UTF-8), without
     // making the text: the pieces are the very ones init would make. They are
     // cut when the history is first used, not here: a large map opens and
@@ -43,6 +61,14 @@ public:
     void initutf8(const QByteArray &utf8);
     // Records obj as the new current snapshot; drops what could be redone.
     void save(const QString &obj);
+    // The same for the text of map, as it is now.
+    void save(const MapEngine &map);
+    // Step back or forward and put map in the state of the snapshot that is
+    // then current; map must be the one whose snapshots these are. False,
+    // with nothing changed (map, history) and error saying why, when the
+    // snapshot cannot be read back; false without error when they cannot act.
+    bool undo(MapEngine &map, QString *error = nullptr);
+    bool redo(MapEngine &map, QString *error = nullptr);
     // Step back or forward and return the snapshot that is now current. When
     // they cannot act they change nothing, emit nothing and return the
     // current snapshot.
@@ -73,6 +99,9 @@ signals:
     void changed(bool canundo, bool canredo);
 
 private:
+    // What a piece is of the document's parts; a piece is found again only
+    // as the same part.
+    enum class Part : quint8 { Text, Header, Rows, NotesLine, Run, Tail };
     struct Piece : QSharedData
     {
         QByteArray plain;  // the UTF-8 text, while the piece is in the current snapshot
@@ -81,46 +110,120 @@ private:
         int bytes = 0;     // length of the UTF-8 text
         int length = 0;    // in UTF-16 code units
         quint64 hash = 0;  // of the UTF-8 text, to find the same piece again
-        quint64 mark = 0;  // the last snapshot change that found it current
+        int incurrent = 0; // places it takes in the current snapshot
+        Part part = Part::Text;
+        DocumentPieces::NoteKey first; // of a run of notes
     };
-    // A counted pointer of one word: a snapshot lists hundreds of pieces.
     using PiecePtr = QExplicitlySharedDataPointer<Piece>;
+    using Pieces = QVector<PiecePtr>;
+    // What the document's parts say of the map.
+    struct Layout
+    {
+        int width = 0;
+        int height = 0;
+        int signx = 0;
+        int signy = 0;
+        int offsetx = 0;
+        int offsety = 0;
+        bool operator==(const Layout &o) const
+        {
+            return width == o.width && height == o.height && signx == o.signx &&
+                   signy == o.signy && offsetx == o.offsetx && offsety == o.offsety;
+        }
+        bool operator!=(const Layout &o) const { return !(*this == o); }
+    };
+    // A snapshot but for its pieces.
+    struct Shape
+    {
+        int length = 0;
+        // Cut along the document's parts: piece 0 is "map:", then come
+        // rowpieces pieces of map rows, "note:", the runs of notes and the tail.
+        bool parted = false;
+        int rowpieces = 0;
+        Layout layout;
+        int runsbegin() const { return rowpieces + 2; }
+    };
+    // The pieces before[] at place at of one snapshot are after[] in the
+    // next. Only the current snapshot is held whole; the others are the
+    // steps between them, so that an edit or an Undo costs the history the
+    // pieces it changes, not a list of all.
+    struct Change
+    {
+        int at = 0;
+        Pieces before;
+        Pieces after;
+    };
+    // The changes from one snapshot to the next, in order of place (places
+    // of the first), none overlapping.
+    using Step = QVector<Change>;
     struct Snapshot
     {
-        QVector<PiecePtr> pieces;
-        int length = 0;
-        bool used = false;
+        Pieces pieces;
+        Shape shape;
     };
 
     // Cuts the text initutf8 was given into the first snapshot's pieces.
     void settle();
-    // Makes slot i the current snapshot and returns its text.
-    QString makecurrent(int i);
-    QString text(const Snapshot &snapshot) const;
-    // Pieces becomes the current snapshot: every piece of it is plain, and
-    // every piece of the snapshot that was current but is no longer is
-    // compressed.
-    void setcurrent(const QVector<PiecePtr> &pieces);
+    QString currenttext();
+    // Applies a step to the current pieces, forward or back: every piece
+    // that comes in is plain, every piece no longer current is compressed.
+    void apply(const Step &step, bool forward);
+    void replace(int at, int count, const Pieces &with);
+    // The changes from the current pieces to these.
+    Step diff(const Pieces &to) const;
     Snapshot split(const QString &text);
-    Snapshot splitutf8(const QByteArray &utf8);
-    // Records snapshot as the new current one; drops what could be redone.
-    void push(Snapshot snapshot);
-    PiecePtr findpiece(const char *text, int bytes, quint64 hash) const;
+    // Cut along the document's parts when the text has the writer's form,
+    // otherwise where its lines say. views: the pieces may be views of utf8.
+    Snapshot splitutf8(const QByteArray &utf8, bool views);
+    Snapshot splitparts(const QByteArray &utf8, bool views, const DocumentPieces::Cut &cut);
+    // A piece of the part made of text (or of the UTF-8 at text, bytes
+    // long), shared with the current snapshot when it has the same bytes.
+    PiecePtr piece(Part part, const QString &text);
+    PiecePtr piece(Part part, const char *text, int bytes, const QByteArray &source);
+    // The step from the current snapshot to that of map, made where the
+    // map's logs tell what changed since the versions the history remembers.
+    Step stepto(const MapEngine &map, Shape *shape);
+    Snapshot wholesnapshot(const MapEngine &map);
+    Step rowchanges(const MapEngine &map, const QVector<int> &rows);
+    Pieces runsof(const MapEngine &map, const QVector<DocumentPieces::NoteKey> &keys);
+    Step runchanges(const MapEngine &map, const QStringList &changed);
+    // Puts map in the state of the snapshot one step away (by -1 or +1).
+    bool restore(MapEngine &map, int by, QString *error);
+    // Only the pieces that differ, when map holds the current snapshot.
+    bool restoreparts(MapEngine &map, const Step &step, bool forward);
+    // Steps by one (-1 back, +1 forward) and puts map in that state.
+    bool step(MapEngine &map, int by, QString *error);
+    // The map holds the current snapshot at these versions (0: not known).
+    void sync(const MapEngine &map);
+    // Records a snapshot, the current one changed by step, as the new
+    // current one; drops what could be redone.
+    void push(const Shape &shape, Step step);
+    PiecePtr findpiece(Part part, const char *text, int bytes, quint64 hash) const;
     void pack(Piece &piece);
     void unpack(Piece &piece);
+    // The piece's text, unpacked if it was not plain.
+    const QByteArray &plainof(Piece &piece);
 
-    QVector<Snapshot> _undo; // MAX_UNDO_COUNT slots
-    // The text of the only snapshot while it is not cut yet; slot 0 is then
-    // used but has no pieces.
+    // The shapes of the snapshots held, the oldest first, and the steps
+    // between them.
+    QVector<Shape> _shapes;
+    QVector<Step> _steps;
+    // The text of the only snapshot while it is not cut yet; it then has
+    // no pieces.
     QByteArray _uncut;
     int _index = 0;
     int _undocount = 0;
     bool _commited = true;
 
-    // The pieces of the current snapshot (slot _index - 1), by hash.
-    QVector<PiecePtr> _current;
+    // The pieces of the current snapshot (_index - 1), by hash.
+    Pieces _current;
     QMultiHash<quint64, PiecePtr> _byhash;
-    quint64 _mark = 0;
+    // The map's versions at which it holds the current snapshot; 0 when
+    // not known.
+    quint64 _gridversion = 0;
+    quint64 _noteversion = 0;
+    // What initutf8 said of the map, for the cut.
+    Layout _uncutlayout;
 
     ZSTD_CCtx_s *_compressor = nullptr;
     ZSTD_DCtx_s *_decompressor = nullptr;

@@ -46,6 +46,9 @@ public:
     bool valid() const;
     // owned: the text itself, when it may be taken apart once read.
     void into(MapEngine &map, QString *owned = nullptr);
+    // The whole text is notes as the notes part holds them, under these
+    // signs and offsets: they go to notes, by world key.
+    bool notesonly(int signx, int signy, int offsetx, int offsety, QHash<QString, Note> *notes);
 
 private:
     // A note as read: the current map's entry when that holds it just so,
@@ -642,6 +645,24 @@ bool Parser::rowshape(int row, const QString &value)
     return true;
 }
 
+bool Parser::notesonly(int signx, int signy, int offsetx, int offsety,
+                       QHash<QString, Note> *notes)
+{
+    _sign[0] = signx;
+    _sign[1] = signy;
+    _offset[0] = offsetx;
+    _offset[1] = offsety;
+    _pos = 0;
+    _end = _n;
+    _direct = true;
+    while (_pos < _n) {
+        if (!note())
+            return false;
+    }
+    *notes = std::move(_table);
+    return true;
+}
+
 bool Parser::valid() const
 {
     return _rows == 2 * _size[1] + 1;
@@ -706,6 +727,13 @@ bool CanonicalMapReader::read(const QString &text, MapEngine &map)
         return false;
     parser.into(map);
     return true;
+}
+
+bool CanonicalMapReader::readnotes(const QString &text, const MapEngine &map,
+                                   QHash<QString, Note> *notes)
+{
+    Parser parser(text, map);
+    return parser.notesonly(map.signx(), map.signy(), map.offsetx(), map.offsety(), notes);
 }
 
 bool CanonicalMapReader::read(QString &&text, MapEngine &map)

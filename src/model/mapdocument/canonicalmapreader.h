@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 class MapEngine;
+struct Note;
 
 // The fast path of reading: the reference is MapReader's general reader, and
 // a randomized test holds the two to the same map.
@@ -23,4 +25,9 @@ public:
     // The same for a text nobody else needs: what the map keeps of it to
     // write its notes again is cut from it in place, not copied.
     static bool read(QString &&text, MapEngine &map);
+    // Notes as the notes part of the text holds them, its "note:" line left
+    // out, under map's signs and offsets, into notes by world key; the texts
+    // of map's own notes are shared where they are the same. False for
+    // anything but the writer's very text.
+    static bool readnotes(const QString &text, const MapEngine &map, QHash<QString, Note> *notes);
 };

@@ -162,24 +162,9 @@ void keytext(const SortedNote &entry, QChar *out)
 // One note: its key line and its four fields.
 bool writenote(FastYamlWriter &w, const SortedNote &entry)
 {
-    const auto field = [&w](const char *name, const QString &value) {
-        w.spaces(4);
-        w.ascii(name);
-        const bool ok = w.scalar(value.constData(), value.size(), 6, true, true);
-        w.newline();
-        return ok;
-    };
     QChar key[24];
     keytext(entry, key);
-    // A sign, digits, "_", a sign and digits: no indicator, and no YAML 1.1
-    // type has a sign after an underscore, so it stands plain.
-    w.spaces(2);
-    w.text(key, entry.length);
-    w.ascii(':');
-    w.newline();
-    const Note &note = *entry.note;
-    return field("backcolor:", note.backcolor) && field("detail:", note.detail) &&
-           field("forecolor:", note.forecolor) && field("mark:", note.mark);
+    return MapWriter::writenote(w, key, entry.length, *entry.note);
 }
 
 // The notes part: "note:" and the notes in key order, or {} for none.
@@ -334,12 +319,89 @@ void vwallrow(const MapEngine::Edge *line, int width, const QChar *letters, QCha
 
 namespace MapWriter {
 
+void writerows(FastYamlWriter &w, const MapEngine &map, int first, int count)
+{
+    const int width = map.width();
+    const int height = map.height();
+    const MapEngine::Grid &data = map.data();
+    const int length = 2 * width + 3;
+    QString row(length, QLatin1Char(' '));
+    QChar *r = row.data();
+    QChar hletters[10];
+    QChar vletters[10];
+    for (int code = 0; code < 10; ++code) {
+        hletters[code] = MapEngine::hwall.at(code);
+        vletters[code] = MapEngine::vwall.at(code);
+    }
+    for (int y = first; y < first + count; ++y) {
+        const MapEngine::Edge *entry = data.constData() + y * (width + 1);
+        hwallrow(entry, width, hletters, r);
+        w.ascii('-');
+        w.row(r, length, 2);
+        w.newline();
+        if (y == height)
+            break;
+        vwallrow(entry, width, vletters, r);
+        w.ascii('-');
+        w.row(r, length, 2);
+        w.newline();
+    }
+}
+
+bool writenote(FastYamlWriter &w, const QChar *key, int keylength, const Note &note)
+{
+    const auto field = [&w](const char *name, const QString &value) {
+        w.spaces(4);
+        w.ascii(name);
+        const bool ok = w.scalar(value.constData(), value.size(), 6, true, true);
+        w.newline();
+        return ok;
+    };
+    // A sign, digits, "_", a sign and digits: no indicator, and no YAML 1.1
+    // type has a sign after an underscore, so it stands plain.
+    w.spaces(2);
+    w.text(key, keylength);
+    w.ascii(':');
+    w.newline();
+    return field("backcolor:", note.backcolor) && field("detail:", note.detail) &&
+           field("forecolor:", note.forecolor) && field("mark:", note.mark);
+}
+
+QString libyamlnotes(const QVector<QPair<QString, const Note *>> &notes)
+{
+    if (notes.isEmpty())
+        return QString();
+    YamlEmitter e{YamlEmitter::Options()};
+    e.mappingstart();
+    e.string(QStringLiteral("note"));
+    e.mappingstart();
+    for (const auto &entry : notes) {
+        const Note &note = *entry.second;
+        e.string(entry.first);
+        e.mappingstart();
+        e.string(QStringLiteral("backcolor"));
+        e.string(note.backcolor);
+        e.string(QStringLiteral("detail"));
+        e.string(note.detail);
+        e.string(QStringLiteral("forecolor"));
+        e.string(note.forecolor);
+        e.string(QStringLiteral("mark"));
+        e.string(note.mark);
+        e.mappingend();
+    }
+    e.mappingend();
+    e.mappingend();
+    const QByteArray text = e.finish();
+    Q_ASSERT_X(!text.isEmpty(), "MapWriter::libyamlnotes", qPrintable(e.error()));
+    // The notes stand in the whole document as here, under the same key.
+    const QString all = QString::fromUtf8(text);
+    return all.mid(all.indexOf(QLatin1Char('\n')) + 1);
+}
+
 QString directsavestring(const MapEngine &map)
 {
     const int width = map.width();
     const int height = map.height();
-    const QString &hwall = MapEngine::hwall;
-    const QString &vwall = MapEngine::vwall;
     const MapEngine::Grid &data = map.data();
     const int length = 2 * width + 3;
     if (data.size() != (width + 1) * (height + 1))
@@ -419,27 +481,7 @@ QString directsavestring(const MapEngine &map)
 
     w.ascii("map:");
     w.newline();
-    QString row(length, QLatin1Char(' '));
-    QChar *r = row.data();
-    QChar hletters[10];
-    QChar vletters[10];
-    for (int code = 0; code < 10; ++code) {
-        hletters[code] = hwall.at(code);
-        vletters[code] = vwall.at(code);
-    }
-    for (int y = 0; y <= height; ++y) {
-        const MapEngine::Edge *entry = data.constData() + y * (width + 1);
-        hwallrow(entry, width, hletters, r);
-        w.ascii('-');
-        w.row(r, length, 2);
-        w.newline();
-        if (y == height)
-            break;
-        vwallrow(entry, width, vletters, r);
-        w.ascii('-');
-        w.row(r, length, 2);
-        w.newline();
-    }
+    writerows(w, map, 0, height + 1);
 
     const int notesbegin = w.size();
     if (cached) {

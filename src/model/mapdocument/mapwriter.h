@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
+class FastYamlWriter;
 class MapEngine;
+struct Note;
 
 // Turns a map into its document text. Two writers: the reference through
 // LibYAML's emitter and the fast direct one (FastYamlWriter), held to the
@@ -23,5 +27,18 @@ QString libyamlsavestring(const MapEngine &map);
 QString directsavestring(const MapEngine &map);
 // The 2 x height + 1 map rows.
 QStringList mapstring(const MapEngine &map);
+
+// Parts of the direct writer's text, for a document made piece by piece:
+// the map rows of grid rows first .. first + count - 1 (the row of
+// horizontal walls of each, and the row of vertical walls below it but for
+// the last grid row), as "- " items;
+void writerows(FastYamlWriter &w, const MapEngine &map, int first, int count);
+// one note of the notes part at its view key; false when one of its texts
+// is left to the emitter;
+bool writenote(FastYamlWriter &w, const QChar *key, int keylength, const Note &note);
+// and notes (view key, note; in key order) as the emitter writes them in
+// the notes part, which they then stand in as they are, without its
+// "note:" line.
+QString libyamlnotes(const QVector<QPair<QString, const Note *>> &notes);
 
 } // namespace MapWriter

@@ -1,0 +1,370 @@
+#include "mapengine.h"
+#include "mapreader.h"
+#include "mapwriter.h"
+#include "randommaps.h"
+#include "undomanager.h"
+
+#include <QtTest>
+
+// Snapshots of a map made and gone back to piece by piece: only the rows and
+// runs of notes an edit touched are written, only those that differ are
+// read back. The emitter and the general reader (over LibYAML) are the
+// judges: after every step the history's current text is the emitter's text
+// of the map, and the map is what the reader makes of that text.
+class TestPartedHistory : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void randomsequences_data();
+    void randomsequences();
+    void editsharespieces();
+    void runsfollowtheirnotes();
+    void changesoutsidethehistory();
+    void openedfile();
+};
+
+namespace {
+
+// Texts the direct writer leaves to the emitter, beside the usual ones.
+QString anytext(QRandomGenerator &rng)
+{
+    switch (rng.bounded(12)) {
+    case 0:
+        return QStringLiteral("tab\there");
+    case 1:
+        return QStringLiteral("鍵😀");
+    case 2:
+        return QString();
+    default:
+        return randommaps::randomtext(rng);
+    }
+}
+
+// A map with walls on about a third of the edges and a note in about one
+// cell in every, some outside the grid.
+MapEngine notedmap(QRandomGenerator &rng, int width, int height, int every)
+{
+    MapEngine map(width, height, 1, -1, 0, height - 1);
+    for (int y = 0; y <= height; ++y)
+        for (int x = 0; x <= width; ++x)
+            for (const QChar d : {QChar('h'), QChar('v')})
+                if (rng.bounded(3) == 0)
+                    map.setdata(x, y, d, rng.bounded(10));
+    for (int y = -1; y <= height; ++y)
+        for (int x = -1; x <= width; ++x)
+            if (rng.bounded(every) == 0)
+                map.setmark(x, y, randommaps::randomtext(rng) + QLatin1Char('m'));
+    return map;
+}
+
+void randomedit(QRandomGenerator &rng, MapEngine &map)
+{
+    const int x = rng.bounded(-1, map.width() + 1);
+    const int y = rng.bounded(-1, map.height() + 1);
+    switch (rng.bounded(17)) {
+    case 0:
+    case 1:
+    case 2:
+        map.setdata(x, y, rng.bounded(2) ? QLatin1Char('h') : QLatin1Char('v'), rng.bounded(10));
+        break;
+    case 3:
+    case 4:
+    case 5: {
+        const int x2 = std::min(map.width() - 1, std::max(0, x + rng.bounded(-4, 5)));
+        const int y2 = std::min(map.height() - 1, std::max(0, y + rng.bounded(-4, 5)));
+        map.growwall(std::max(0, std::min(x, map.width() - 1)),
+                     std::max(0, std::min(y, map.height() - 1)), x2, y2, rng.bounded(4) == 0,
+                     rng.bounded(2));
+        break;
+    }
+    case 6:
+    case 7:
+        map.setmark(x, y, anytext(rng));
+        break;
+    case 8:
+        map.setdetail(x, y, anytext(rng) + QLatin1Char('\n') + anytext(rng));
+        break;
+    case 9:
+        map.setforecolor(x, y, randommaps::randomcolor(rng));
+        break;
+    case 10:
+        // A note that carries nothing any more leaves the document.
+        map.setnote(x, y, Note());
+        break;
+    case 11:
+        map.fillbackcolor(x, y, x + rng.bounded(3), y + rng.bounded(3),
+                          rng.bounded(3) ? randommaps::randomcolor(rng) : QString());
+        break;
+    case 12:
+        if (rng.bounded(4) == 0)
+            map.rebase(rng.bounded(2) ? 1 : -1, rng.bounded(2) ? 1 : -1, rng.bounded(-50, 50),
+                       rng.bounded(-50, 50));
+        break;
+    case 13: {
+        if (rng.bounded(3) != 0)
+            break;
+        const int rows = rng.bounded(-2, 3);
+        const int columns = rng.bounded(-2, 3);
+        const bool top = rng.bounded(2);
+        const bool left = rng.bounded(2);
+        map.changesize(top ? rows : 0, top ? 0 : rows, left ? columns : 0, left ? 0 : columns);
+        break;
+    }
+    case 15:
+        // Every note of an area cleared: runs lose their first notes.
+        for (int cy = y; cy < y + 6; ++cy)
+            for (int cx = x; cx < x + 40; ++cx)
+                map.setnote(cx, cy, Note());
+        break;
+    default: {
+        // Many notes at once, as a fill over a large area does.
+        const Note note{QStringLiteral("f"), QString(), QStringLiteral("#000000"), QString()};
+        for (int i = 0; i < 50; ++i)
+            map.setnote(rng.bounded(map.width()), rng.bounded(map.height()), note);
+        break;
+    }
+    }
+}
+
+QString reference(const MapEngine &map)
+{
+    return MapWriter::libyamlsavestring(map);
+}
+
+QByteArray joined(UndoManager &history)
+{
+    return history.currentpieces().toList().join();
+}
+
+// The walls a document carries: the grid's last column has no horizontal
+// wall, its last row no vertical one.
+bool samewalls(const MapEngine &a, const MapEngine &b)
+{
+    for (int y = 0; y <= a.height(); ++y) {
+        for (int x = 0; x <= a.width(); ++x) {
+            if ((x < a.width() && a.getdata(x, y, QLatin1Char('h')) != b.getdata(x, y, QLatin1Char('h'))) ||
+                (y < a.height() && a.getdata(x, y, QLatin1Char('v')) != b.getdata(x, y, QLatin1Char('v'))))
+                return false;
+        }
+    }
+    return true;
+}
+
+// map holds exactly what the reader makes of text.
+bool holds(const MapEngine &map, const QString &text)
+{
+    MapEngine read(1, 1, 1, 1, 0, 0);
+    if (!MapReader::loadfromstringgeneral(text, read))
+        return false;
+    QHash<QString, Note> written;
+    for (auto it = map.notes().cbegin(); it != map.notes().cend(); ++it)
+        if (it.value().written())
+            written.insert(it.key(), it.value());
+    return map.width() == read.width() && map.height() == read.height() &&
+           map.signx() == read.signx() && map.signy() == read.signy() &&
+           map.offsetx() == read.offsetx() && map.offsety() == read.offsety() &&
+           samewalls(map, read) && written == read.notes();
+}
+
+} // namespace
+
+void TestPartedHistory::randomsequences_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("every");
+    QTest::addColumn<int>("steps");
+    // Several grid rows to a piece, thousands of notes in dozens of runs.
+    QTest::newRow("200x150") << 200 << 150 << 8 << 400;
+    // One grid row to a piece.
+    QTest::newRow("4100x4") << 4100 << 4 << 30 << 200;
+    // Fewer notes than make a second run, and none at all.
+    QTest::newRow("30x30") << 30 << 30 << 10 << 300;
+    QTest::newRow("12x5 bare") << 12 << 5 << 1000000 << 300;
+}
+
+void TestPartedHistory::randomsequences()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, every);
+    QFETCH(int, steps);
+    QRandomGenerator rng(quint32(width * 7919 + height));
+    MapEngine map = notedmap(rng, width, height, every);
+    UndoManager history;
+    history.init(map);
+    // The texts of the snapshots in the history's slots, and the current one.
+    QStringList texts = {reference(map)};
+    int at = 0;
+    QCOMPARE(joined(history), texts.at(at).toUtf8());
+    for (int step = 0; step < steps; ++step) {
+        const int what = rng.bounded(10);
+        if (what < 6) {
+            const int edits = 1 + rng.bounded(3);
+            for (int i = 0; i < edits; ++i)
+                randomedit(rng, map);
+            history.save(map);
+            texts = texts.mid(0, at + 1);
+            texts.append(reference(map));
+            if (texts.size() > UndoManager::MAX_UNDO_COUNT)
+                texts.removeFirst();
+            at = texts.size() - 1;
+        } else {
+            // An edit not recorded yet is dropped by going back or forth.
+            if (rng.bounded(8) == 0)
+                randomedit(rng, map);
+            const bool back = what < 8;
+            const bool can = back ? at > 0 : at + 1 < texts.size();
+            QString error;
+            const bool done = back ? history.undo(map, &error) : history.redo(map, &error);
+            QCOMPARE(done, can);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            if (!done)
+                continue;
+            at += back ? -1 : 1;
+        }
+        QCOMPARE(history.canundo(), at > 0);
+        QCOMPARE(history.canredo(), at + 1 < texts.size());
+        const QByteArray expected = texts.at(at).toUtf8();
+        QCOMPARE(joined(history), expected);
+        if (what >= 6)
+            QVERIFY2(holds(map, texts.at(at)), qPrintable(QStringLiteral("step %1").arg(step)));
+    }
+    // The same text always cuts into the same pieces, however it was made:
+    // a file opened shares every piece with the snapshots of its map.
+    UndoManager fresh;
+    fresh.initutf8(texts.at(at).toUtf8());
+    QCOMPARE(fresh.currentpieces(), history.currentpieces());
+    // The string form of the history agrees.
+    QCOMPARE(history.undo(), at > 0 ? texts.at(at - 1) : texts.at(at));
+}
+
+// An edit on a large map adds to the history about what it touched, and its
+// Undo puts back the very rows and notes.
+void TestPartedHistory::editsharespieces()
+{
+    QRandomGenerator rng(5);
+    MapEngine map = notedmap(rng, 600, 400, 10);
+    UndoManager history;
+    history.init(map);
+    const QString before = reference(map);
+    const qint64 held = history.bytesheld();
+    map.growwall(300, 200, 304, 204, false, true);
+    map.setmark(17, 33, QStringLiteral("new"));
+    history.save(map);
+    // Two grid rows a piece of about 16 kB: a few of them and one run of
+    // notes, not the 3 MB text again.
+    QVERIFY2(history.bytesheld() - held < 200000,
+             qPrintable(QString::number(history.bytesheld() - held)));
+    QVERIFY(history.undo(map));
+    QCOMPARE(reference(map), before);
+    QVERIFY(holds(map, before));
+}
+
+// The notes that begin runs come and go: the runs the snapshots are made of
+// are still those a history started from the same text cuts, so that a file
+// opened shares every piece with them.
+void TestPartedHistory::runsfollowtheirnotes()
+{
+    MapEngine map(200, 150, 1, -1, 0, 149);
+    for (int y = 0; y < 150; y += 2)
+        for (int x = 0; x < 200; x += 3)
+            map.setmark(x, y, QStringLiteral("m"));
+    UndoManager history;
+    history.init(map);
+    QVector<QPoint> starts;
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (DocumentPieces::viewkey(map, MapEngine::coodtokey(x, y))->startspiece())
+                starts.append(QPoint(x, y));
+    QVERIFY(starts.size() > 4);
+    const auto samecut = [&] {
+        UndoManager fresh;
+        fresh.initutf8(joined(history));
+        return fresh.currentpieces() == history.currentpieces();
+    };
+    QStringList texts = {reference(map)};
+    for (int i = 0; i < 4; ++i) {
+        const QPoint cell = starts.at(i);
+        // The first note of a run goes, or a note that begins one comes.
+        map.setnote(cell.x(), cell.y(),
+                    map.findnote(cell.x(), cell.y()) ? Note() : Note{QStringLiteral("s")});
+        history.save(map);
+        texts.append(reference(map));
+        QCOMPARE(joined(history), texts.last().toUtf8());
+        QVERIFY(samecut());
+    }
+    for (int i = texts.size() - 2; i >= 0; --i) {
+        QVERIFY(history.undo(map));
+        QCOMPARE(reference(map), texts.at(i));
+        QVERIFY(samecut());
+    }
+}
+
+// A map changed without a snapshot, or another map, is read back whole: the
+// history cannot tell what it holds.
+void TestPartedHistory::changesoutsidethehistory()
+{
+    QRandomGenerator rng(9);
+    MapEngine map = notedmap(rng, 120, 90, 6);
+    UndoManager history;
+    history.init(map);
+    const QString first = reference(map);
+    map.setdata(3, 3, QLatin1Char('h'), 5);
+    history.save(map);
+    const QString second = reference(map);
+    // Walls and notes set after the last snapshot.
+    map.growwall(10, 10, 20, 20, false, true);
+    map.setmark(5, 5, QStringLiteral("unsaved"));
+    QVERIFY(history.undo(map));
+    QCOMPARE(reference(map), first);
+    // Another map with the same content at first, then edited.
+    MapEngine other = map;
+    other.setdata(0, 0, QLatin1Char('v'), 2);
+    QVERIFY(history.redo(other));
+    QCOMPARE(reference(other), second);
+    QVERIFY(holds(other, second));
+    // A text given as a string breaks the chain too.
+    history.save(MapWriter::savestring(map));
+    other.setdata(1, 1, QLatin1Char('h'), 3);
+    history.save(other);
+    QCOMPARE(joined(history), reference(other).toUtf8());
+    QVERIFY(history.undo(other));
+    QCOMPARE(reference(other), reference(map));
+}
+
+// A file in the writer's form starts the history from its bytes; the first
+// edit shares every piece it did not touch with them.
+void TestPartedHistory::openedfile()
+{
+    QRandomGenerator rng(13);
+    MapEngine made = notedmap(rng, 300, 200, 7);
+    const QByteArray bytes = reference(made).toUtf8();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("map.karvelo"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    MapEngine map(1, 1, 1, 1, 0, 0);
+    QByteArray writertext;
+    QVERIFY(map.load(path, nullptr, &writertext));
+    QCOMPARE(writertext, bytes);
+    UndoManager history;
+    history.initutf8(writertext, map);
+    map.growwall(0, 0, 4, 4, false, true);
+    map.setdetail(-1, -1, QStringLiteral("corner"));
+    const qint64 held = history.bytesheld();
+    history.save(map);
+    QCOMPARE(joined(history), reference(map).toUtf8());
+    QVERIFY2(history.bytesheld() - held < 100000,
+             qPrintable(QString::number(history.bytesheld() - held)));
+    QVERIFY(history.undo(map));
+    QCOMPARE(reference(map).toUtf8(), bytes);
+    QVERIFY(history.redo(map));
+    QCOMPARE(joined(history), reference(map).toUtf8());
+}
+
+QTEST_GUILESS_MAIN(TestPartedHistory)
+#include "tst_partedhistory.moc"
