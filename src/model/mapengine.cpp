@@ -218,6 +218,20 @@ void MapEngine::setnote(int x, int y, const Note &note)
     _notelog.append({_noteversion, it.key()});
 }
 
+void MapEngine::removenote(int x, int y)
+{
+    const QString key = coodtokey(x, y);
+    if (_note.remove(key) == 0)
+        return;
+    _noteversion = nextnoteversion();
+    if (_notelog.size() >= MAX_NOTE_LOG) {
+        _notelog.clear();
+        _notelogfrom = _noteversion;
+        return;
+    }
+    _notelog.append({_noteversion, key});
+}
+
 std::optional<QStringList> MapEngine::notessetsince(quint64 version) const
 {
     if (version < _notelogfrom || version > _noteversion)

@@ -102,6 +102,9 @@ public:
     // cell of a repaint: it allocates nothing.
     const Note *findnote(int x, int y) const;
     void setnote(int x, int y, const Note &note);
+    // Takes the cell's note out of the table, logged as a change like a note
+    // set: the text written next then still stands for the whole table.
+    void removenote(int x, int y);
     QString getmark(int x, int y) const;
     QString getdetail(int x, int y) const;
     QString getforecolor(int x, int y) const;

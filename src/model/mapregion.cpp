@@ -18,12 +18,6 @@ int regionoffset(qint64 view, int cells)
     return static_cast<int>(std::clamp(view, -bound, bound));
 }
 
-// A note that shows or is written: anything but the empty note.
-bool holdssomething(const Note *note)
-{
-    return note && *note != Note();
-}
-
 } // namespace
 
 namespace MapRegion {
@@ -69,7 +63,9 @@ std::optional<MapEngine> extract(const MapEngine &map, const QRect &rect)
 QString copytext(const MapEngine &map, const QRect &rect)
 {
     const std::optional<MapEngine> region = extract(map, rect);
-    return region ? MapWriter::savestring(*region) : QString();
+    if (!region)
+        return QString();
+    return MapWriter::savestring(*region);
 }
 
 std::optional<MapEngine> fromtext(const QString &text, QString *error)
@@ -134,8 +130,8 @@ PasteResult paste(MapEngine &map, const MapEngine &region, const QPoint &at)
             if (from && from->written()) {
                 if (!to || *to != *from)
                     map.setnote(x, y, *from);
-            } else if (holdssomething(to)) {
-                map.setnote(x, y, Note());
+            } else if (to) {
+                map.removenote(x, y);
             }
         }
     return result;
@@ -155,8 +151,8 @@ void clear(MapEngine &map, const QRect &rect)
         }
     for (int y = cells.top(); y <= cells.bottom(); ++y)
         for (int x = cells.left(); x <= cells.right(); ++x)
-            if (holdssomething(map.findnote(x, y)))
-                map.setnote(x, y, Note());
+            if (map.findnote(x, y))
+                map.removenote(x, y);
 }
 
 PasteResult move(MapEngine &map, const QRect &rect, const QPoint &to)

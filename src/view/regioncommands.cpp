@@ -60,6 +60,14 @@ QAction *RegionCommands::makeaction(const char *name, const QString &text,
     return action;
 }
 
+// The whole canvas is repainted: the selection's outline lies on the walls
+// a region operation changes, and the selection itself may not change.
+void RegionCommands::recorded()
+{
+    _panel->recordedit();
+    _panel->mapframe->update();
+}
+
 MapEngine *RegionCommands::map() const
 {
     return _panel->map();
@@ -112,7 +120,7 @@ void RegionCommands::cut()
     if (!putonclipboard())
         return;
     MapRegion::clear(*map(), *_panel->mapframe->selection()->rect());
-    _panel->recordedit();
+    recorded();
     emit message(QStringLiteral("選択範囲を切り取りました"));
 }
 
@@ -138,7 +146,7 @@ void RegionCommands::paste()
     const CellCursor cursor = _panel->mapframe->cursor();
     const QPoint at = selected ? selected->topLeft() : QPoint(cursor.x(), cursor.y());
     const MapRegion::PasteResult result = MapRegion::paste(*map(), *region, at);
-    _panel->recordedit();
+    recorded();
     pasted(result.pasted, result.leftout);
 }
 
@@ -160,7 +168,7 @@ void RegionCommands::remove()
     if (!cells || !_panel->selectbutton->isChecked())
         return;
     MapRegion::clear(*map(), *cells);
-    _panel->recordedit();
+    recorded();
 }
 
 void RegionCommands::selectall()
@@ -176,7 +184,7 @@ void RegionCommands::wallbox()
     if (!cells)
         return;
     map()->growwall(cells->left(), cells->top(), cells->right(), cells->bottom(), false, true);
-    _panel->recordedit();
+    recorded();
 }
 
 // What a background-mode drag over the selection does.
@@ -187,7 +195,7 @@ void RegionCommands::fill()
         return;
     map()->fillbackcolor(cells->left(), cells->top(), cells->right(), cells->bottom(),
                          getcolorstring(_panel->backcolorbox->color));
-    _panel->recordedit();
+    recorded();
 }
 
 // A move that would leave nothing on the map is refused: it would be a Cut
@@ -200,6 +208,6 @@ void RegionCommands::move(const QRect &from, const QPoint &to)
         return;
     }
     const MapRegion::PasteResult result = MapRegion::move(edited, from, to);
-    _panel->recordedit();
+    recorded();
     pasted(result.pasted, result.leftout);
 }

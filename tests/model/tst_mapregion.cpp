@@ -2,6 +2,7 @@
 #include "mapengine.h"
 #include "mapreader.h"
 #include "mapregion.h"
+#include "notesectioncache.h"
 
 #include <QtTest>
 
@@ -71,6 +72,7 @@ private slots:
     void clearEmptiesTheRegionAndNothingElse();
     void moveCutsAndPastesInOne();
     void operationsTouchOnlyTheRegionsNotes();
+    void regionTextsLeaveTheMapsNotesPart();
 };
 
 void TestMapRegion::extractHoldsEdgesOnAndInsideTheBorderAndTheNotes()
@@ -334,6 +336,37 @@ void TestMapRegion::operationsTouchOnlyTheRegionsNotes()
     const QRect touched = QRect(20, 20, 6, 6) | rect;
     for (const QString &key : *changed)
         QVERIFY2(touched.contains(*MapEngine::keytocood(key)), qPrintable(key));
+}
+
+// Writing the region's text for the clipboard and reading it back leave the
+// notes part of the map's own last text where the next edit finds it: a
+// large map would otherwise write every note anew at the next snapshot.
+void TestMapRegion::regionTextsLeaveTheMapsNotesPart()
+{
+    MapEngine map(40, 40, 1, -1, 0, 39);
+    for (int i = 0; i < 40; ++i)
+        map.setnote(i, i, note(QStringLiteral("n")));
+    const QString before = map.savestring();
+    QVERIFY(NoteSectionCache::find(map));
+
+    const QString text = MapRegion::copytext(map, QRect(2, 2, 5, 5));
+    QVERIFY(NoteSectionCache::find(map));
+    const auto region = MapRegion::fromtext(text);
+    QVERIFY(region);
+    QVERIFY(NoteSectionCache::find(map));
+    QCOMPARE(map.savestring(), before);
+
+    // A paste over notes takes them out of the table: the next text is
+    // patched from the part, stands for the whole table again and is
+    // remembered, so the edit after it copies the part once more.
+    MapRegion::paste(map, *region, QPoint(20, 18));
+    QVERIFY(!map.findnote(20, 20));
+    const QString pasted = map.savestring();
+    QVERIFY(NoteSectionCache::find(map));
+    MapEngine read(1, 1, 1, 1, 0, 0);
+    QVERIFY(MapReader::loadfromstringgeneral(pasted, read));
+    QCOMPARE(mapdifference(read, map), QString());
+    QCOMPARE(read.notes().size(), map.notes().size());
 }
 
 QTEST_GUILESS_MAIN(TestMapRegion)

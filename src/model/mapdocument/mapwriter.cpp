@@ -442,9 +442,11 @@ QString directsavestring(const MapEngine &map)
         notes.reserve(changed->size());
         for (const QString &key : qAsConst(*changed)) {
             const auto it = table.constFind(key);
-            const Note *note = it != table.cend() && it.value().written() ? &it.value() : nullptr;
-            // A note set but no longer written stays in the table only.
-            standsfortable = standsfortable && note;
+            const bool intable = it != table.cend();
+            const Note *note = intable && it.value().written() ? &it.value() : nullptr;
+            // A note set but no longer written stays in the table only; a
+            // note removed from the table is gone from both.
+            standsfortable = standsfortable && (note || !intable);
             if (!add(key, note)) {
                 patched = false;
                 break;
