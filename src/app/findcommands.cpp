@@ -105,11 +105,13 @@ void FindCommands::search(const QString &query, bool keepresults)
         _selectedx = selected.x;
         _selectedy = selected.y;
     }
-    if (!keepresults || floors != _searched) {
+    // A floor renamed, added or gone: its lines are made anew under their names.
+    if (!keepresults || floors != _searched || names != _searchednames) {
         _dock->results()->reset(names);
         _selectedfloor = nullptr;
     }
     _searched = floors;
+    _searchednames = names;
     _dock->setsearching(true);
     _search.start(query, targets);
 }

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QVector>
 
 class Dungeon;
@@ -57,6 +58,7 @@ private:
     // The floors of the search going on or last done, by the ids given to the
     // worker.
     QVector<QPointer<Floor>> _searched;
+    QStringList _searchednames;
     QString _query;
     bool _searchedonce = false;
     // The note selected before results came anew, to select it again.

@@ -183,6 +183,11 @@ void TestFind::resultsfollowedits()
     QTRY_COMPARE(lines(), QStringList{"b1f (1, 5) 扉 開かない"});
     QVERIFY(b1f->redo(&error));
     QTRY_COMPARE(lines(), (QStringList{"b1f (1, 5) 扉 銀の鍵で開いた", "b1f (6, 6) 扉"}));
+    // Saved under another name: the lines take the floor's new name, and the
+    // file it was read from, still there, is a floor of its own.
+    QVERIFY(b1f->save(floorpath(QStringLiteral("b1f-new")), &error));
+    QTRY_COMPARE(lines(), (QStringList{"b1f-new (1, 5) 扉 銀の鍵で開いた", "b1f-new (6, 6) 扉",
+                                       "b1f (1, 5) 扉 開かない"}));
 }
 
 void TestFind::findnextfromthecanvas()
