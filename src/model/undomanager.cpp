@@ -7,8 +7,6 @@
 
 #include <QSet>
 
-#include <zstd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -16,13 +14,6 @@
 using DocumentPieces::NoteKey;
 
 namespace {
-
-// Sizes of the pieces of a text of no known form, in UTF-16 code units.
-constexpr int minpiece = 8192;
-constexpr int maxpiece = 65536;
-// Smaller pieces stay plain: compressing them saves little. In bytes.
-constexpr int minpacked = 512;
-constexpr int zstdlevel = 1;
 
 // The text of a piece's UTF-8 as the history writes it.
 QString decoded(const QByteArray &utf8)
@@ -39,16 +30,11 @@ UndoManager::UndoManager(QObject *parent) : QObject(parent)
     clear();
 }
 
-UndoManager::~UndoManager()
-{
-    ZSTD_freeCCtx(_compressor);
-    ZSTD_freeDCtx(_decompressor);
-}
+UndoManager::~UndoManager() = default;
 
 void UndoManager::clear()
 {
-    _current.clear();
-    _byhash.clear();
+    _store.clear();
     _shapes.clear();
     _steps.clear();
     _index = 0;
@@ -86,28 +72,28 @@ void UndoManager::initutf8(const QByteArray &utf8, const MapEngine &map)
 {
     initutf8(utf8);
     sync(map);
-    _uncutlayout = {map.width(), map.height(), map.signx(), map.signy(), map.offsetx(),
-                    map.offsety()};
+    _uncutlayout = {map.width(), map.height(),  map.signx(),
+                    map.signy(), map.offsetx(), map.offsety()};
 }
 
 void UndoManager::settle()
 {
     if (_uncut.isNull())
         return;
-    Snapshot snapshot = splitutf8(std::exchange(_uncut, QByteArray()), true);
+    Snapshot snapshot = _store.splitutf8(std::exchange(_uncut, QByteArray()), true);
     // The map the history was started for holds this text only if the text
     // says what the map is.
     if (!snapshot.shape.parted || snapshot.shape.layout != _uncutlayout)
         _gridversion = _noteversion = 0;
-    apply({Change{0, Pieces(), snapshot.pieces}}, true);
+    _store.apply({Change{0, Pieces(), snapshot.pieces}}, true);
     _shapes[0] = snapshot.shape;
 }
 
 void UndoManager::save(const QString &obj)
 {
     settle();
-    Snapshot snapshot = split(obj);
-    push(snapshot.shape, diff(snapshot.pieces));
+    Snapshot snapshot = _store.split(obj);
+    push(snapshot.shape, _store.diff(snapshot.pieces));
     _gridversion = _noteversion = 0;
 }
 
@@ -137,7 +123,7 @@ void UndoManager::push(const Shape &shape, Step step)
         _steps.removeFirst();
         --_index;
     }
-    apply(step, true);
+    _store.apply(step, true);
     if (_index > 0)
         _steps.append(std::move(step));
     _shapes.append(shape);
@@ -151,7 +137,7 @@ QString UndoManager::undo()
 {
     settle();
     if (canundo()) {
-        apply(_steps.at(_index - 2), false);
+        _store.apply(_steps.at(_index - 2), false);
         --_index;
         ++_undocount;
         _commited = false;
@@ -165,7 +151,7 @@ QString UndoManager::redo()
 {
     settle();
     if (canredo()) {
-        apply(_steps.at(_index - 1), true);
+        _store.apply(_steps.at(_index - 1), true);
         ++_index;
         --_undocount;
         _commited = false;
@@ -208,8 +194,8 @@ QVector<QByteArray> UndoManager::currentpieces(QVector<QByteArray> *owners)
 {
     settle();
     QVector<QByteArray> pieces;
-    pieces.reserve(_current.size());
-    for (const PiecePtr &piece : qAsConst(_current)) {
+    pieces.reserve(_store.current().size());
+    for (const PiecePtr &piece : qAsConst(_store.current())) {
         if (piece->source.isNull()) {
             pieces.append(piece->plain);
         } else if (owners) {
@@ -231,6 +217,11 @@ void UndoManager::uncommit()
     emit changed(canundo(), canredo());
 }
 
+QString UndoManager::currenttext()
+{
+    return _index == 0 ? QString() : _store.currenttext(_shapes.at(_index - 1).length);
+}
+
 qint64 UndoManager::bytesheld() const
 {
     QSet<const Piece *> counted;
@@ -250,7 +241,7 @@ qint64 UndoManager::bytesheld() const
             }
         }
     };
-    count(_current);
+    count(_store.current());
     for (const Step &step : _steps) {
         total += step.capacity() * qint64(sizeof(Change));
         for (const Change &change : step) {
@@ -260,270 +251,31 @@ qint64 UndoManager::bytesheld() const
     }
     // A hash entry per piece of the current snapshot.
     return total + _shapes.capacity() * qint64(sizeof(Shape)) + _uncut.capacity() +
-           qint64(_current.size()) * 32;
+           qint64(_store.current().size()) * 32;
 }
 
-QString UndoManager::currenttext()
-{
-    if (_index == 0)
-        return QString();
-    QString text(_shapes.at(_index - 1).length, Qt::Uninitialized);
-    QChar *out = text.data();
-    for (const PiecePtr &piece : qAsConst(_current)) {
-        // Every piece of the current snapshot is plain.
-        const int n = decodeutf8(piece->plain.constData(), piece->plain.size(), out);
-        Q_ASSERT(n == piece->length);
-        // Memory was corrupted if a piece does not fill its place; blanks
-        // are the least harm.
-        if (n != piece->length)
-            std::fill(out + std::max(n, 0), out + piece->length, QLatin1Char(' '));
-        out += piece->length;
-    }
-    return text;
-}
-
-const QByteArray &UndoManager::plainof(Piece &piece)
-{
-    if (piece.plain.isNull())
-        unpack(piece);
-    return piece.plain;
-}
-
-void UndoManager::apply(const Step &step, bool forward)
-{
-    // Pieces that come in first, so that one that only moves is never packed.
-    for (const Change &change : step) {
-        for (const PiecePtr &in : forward ? change.after : change.before) {
-            if (in->incurrent++ == 0) {
-                plainof(*in);
-                _byhash.insert(in->hash, in);
-            }
-        }
-    }
-    for (const Change &change : step) {
-        for (const PiecePtr &out : forward ? change.before : change.after) {
-            if (--out->incurrent == 0) {
-                _byhash.remove(out->hash, out);
-                pack(*out);
-            }
-        }
-    }
-    // Places are those of the snapshot before the step: forward, the last
-    // change goes first so that the places of the others stand; back, each
-    // change's place in the later snapshot is its own once those before it
-    // are undone.
-    if (forward) {
-        for (int i = step.size() - 1; i >= 0; --i)
-            replace(step.at(i).at, step.at(i).before.size(), step.at(i).after);
-    } else {
-        for (const Change &change : step)
-            replace(change.at, change.after.size(), change.before);
-    }
-}
-
-void UndoManager::replace(int at, int count, const Pieces &with)
-{
-    if (count == with.size()) {
-        std::copy(with.cbegin(), with.cend(), _current.begin() + at);
-        return;
-    }
-    _current.erase(_current.begin() + at, _current.begin() + at + count);
-    _current.insert(at, with.size(), PiecePtr());
-    std::copy(with.cbegin(), with.cend(), _current.begin() + at);
-}
-
-UndoManager::Snapshot UndoManager::split(const QString &text)
-{
-    QByteArray utf8(3 * text.size(), Qt::Uninitialized);
-    utf8.truncate(PieceText::encode(text.constData(), text.size(), utf8.data()));
-    return splitutf8(utf8, false);
-}
-
-UndoManager::Snapshot UndoManager::splitparts(const QByteArray &utf8, bool views,
-                                              const DocumentPieces::Cut &cut)
-{
-    Snapshot snapshot;
-    Shape &shape = snapshot.shape;
-    shape.parted = true;
-    shape.rowpieces = cut.rowpieces;
-    shape.layout = {cut.width, cut.height, cut.signx, cut.signy, cut.offsetx, cut.offsety};
-    // The pieces are views of the text itself, which they keep, rather than
-    // ten megabytes copied into fresh memory when a large map opens. Not for
-    // a text that is itself a view of bytes it does not keep.
-    const QByteArray source = views && utf8.capacity() >= utf8.size() ? utf8 : QByteArray();
-    snapshot.pieces.reserve(cut.ends.size());
-    int start = 0;
-    const int runs = shape.runsbegin();
-    const int tail = cut.ends.size() - 1;
-    for (int i = 0; i < cut.ends.size(); ++i) {
-        const Part part = i == 0          ? Part::Header
-                          : i < runs - 1  ? Part::Rows
-                          : i == runs - 1 ? Part::NotesLine
-                          : i < tail      ? Part::Run
-                                          : Part::Tail;
-        const int end = cut.ends.at(i);
-        PiecePtr p = piece(part, utf8.constData() + start, end - start, source);
-        if (part == Part::Run)
-            p->first = cut.firsts.at(i - runs);
-        snapshot.pieces.append(p);
-        shape.length += p->length;
-        start = end;
-    }
-    return snapshot;
-}
-
-UndoManager::PiecePtr UndoManager::piece(Part part, const QString &text)
-{
-    QByteArray utf8(3 * text.size(), Qt::Uninitialized);
-    utf8.truncate(PieceText::encode(text.constData(), text.size(), utf8.data()));
-    return piece(part, utf8.constData(), utf8.size(), QByteArray());
-}
-
-UndoManager::PiecePtr UndoManager::piece(Part part, const char *text, int bytes,
-                                         const QByteArray &source)
-{
-    const quint64 hash = PieceText::hashbytes(text, bytes);
-    if (PiecePtr found = findpiece(part, text, bytes, hash))
-        return found;
-    PiecePtr made(new Piece);
-    if (source.isNull()) {
-        made->plain = QByteArray(text, bytes);
-    } else {
-        made->source = source;
-        made->plain = QByteArray::fromRawData(text, bytes);
-    }
-    made->bytes = bytes;
-    made->length = PieceText::unitsof(reinterpret_cast<const unsigned char *>(text), bytes);
-    made->hash = hash;
-    made->part = part;
-    return made;
-}
-
-UndoManager::Snapshot UndoManager::splitutf8(const QByteArray &utf8, bool views)
-{
-    if (const auto parts = DocumentPieces::cut(utf8.constData(), utf8.size()))
-        return splitparts(utf8, views, *parts);
-    // A text of no known form: pieces end after a line whose own hash says
-    // so, once they have their minimum size, so that an edit that moves
-    // what follows it still shares the pieces after it.
-    Snapshot snapshot;
-    const auto *data = reinterpret_cast<const unsigned char *>(utf8.constData());
-    const int size = utf8.size();
-    snapshot.pieces.reserve(size / minpiece + 16);
-    // The pieces are views of the text itself, which they keep, rather than
-    // ten megabytes copied into fresh memory when a large map opens. Not for
-    // a text that is itself a view of bytes it does not keep.
-    const bool owned = views && utf8.capacity() >= size;
-    int start = 0;
-    int startunit = 0;
-    while (start < size) {
-        int end = size;
-        int passed = 0;
-        int from = start + PieceText::skipunits(data + start, size - start, minpiece - 1, &passed);
-        int fromunit = startunit + passed;
-        while (from < size) {
-            const auto *newline = static_cast<const unsigned char *>(
-                std::memchr(data + from, '\n', size_t(size - from)));
-            if (!newline)
-                break;
-            const int at = int(newline - data);
-            const int atunit = fromunit + PieceText::unitsof(data + from, at - from);
-            if (atunit + 1 - startunit >= maxpiece || PieceText::cutafterutf8(data, at + 1)) {
-                end = at + 1;
-                break;
-            }
-            from = at + 1;
-            fromunit = atunit + 1;
-        }
-        const int bytes = end - start;
-        const int length = PieceText::unitsof(data + start, bytes);
-        const char *text = utf8.constData() + start;
-        const quint64 hash = PieceText::hashbytes(text, bytes);
-        PiecePtr piece = findpiece(Part::Text, text, bytes, hash);
-        if (!piece) {
-            piece = PiecePtr(new Piece);
-            if (owned) {
-                piece->source = utf8;
-                piece->plain = QByteArray::fromRawData(text, bytes);
-            } else {
-                piece->plain = QByteArray(text, bytes);
-            }
-            piece->bytes = bytes;
-            piece->length = length;
-            piece->hash = hash;
-        }
-        snapshot.pieces.append(piece);
-        snapshot.shape.length += length;
-        start = end;
-        startunit += length;
-    }
-    snapshot.pieces.squeeze();
-    return snapshot;
-}
 // --- Snapshots of a map, piece by piece
-
-namespace {
-
-// The changes from from to to, two runs of pieces, placed from at.
-template <typename Pieces, typename Step>
-void difference(const Pieces &from, const Pieces &to, int at, Step &step)
-{
-    const int common = std::min(from.size(), to.size());
-    int head = 0;
-    while (head < common && from.at(head) == to.at(head))
-        ++head;
-    int tail = 0;
-    while (tail < common - head && from.at(from.size() - 1 - tail) == to.at(to.size() - 1 - tail))
-        ++tail;
-    const int fromend = from.size() - tail;
-    const int toend = to.size() - tail;
-    if (fromend != toend) {
-        step.append({at + head, from.mid(head, fromend - head), to.mid(head, toend - head)});
-        return;
-    }
-    // The same number of places: only the runs of places that differ.
-    for (int i = head; i < fromend;) {
-        if (from.at(i) == to.at(i)) {
-            ++i;
-            continue;
-        }
-        int end = i + 1;
-        while (end < fromend && from.at(end) != to.at(end))
-            ++end;
-        step.append({at + i, from.mid(i, end - i), to.mid(i, end - i)});
-        i = end;
-    }
-}
-
-} // namespace
-
-UndoManager::Step UndoManager::diff(const Pieces &to) const
-{
-    Step step;
-    difference(_current, to, 0, step);
-    return step;
-}
 
 UndoManager::Snapshot UndoManager::wholesnapshot(const MapEngine &map)
 {
     Snapshot whole;
     Shape &shape = whole.shape;
     shape.parted = true;
-    shape.layout = {map.width(), map.height(), map.signx(), map.signy(), map.offsetx(),
-                    map.offsety()};
+    shape.layout = {map.width(), map.height(),  map.signx(),
+                    map.signy(), map.offsetx(), map.offsety()};
     const int perpiece = DocumentPieces::rowsperpiece(map.width());
     shape.rowpieces = (map.height() + perpiece) / perpiece;
-    whole.pieces.append(piece(Part::Header, DocumentPieces::header()));
+    whole.pieces.append(_store.piece(Part::Header, DocumentPieces::header()));
     for (int i = 0; i < shape.rowpieces; ++i) {
         const int first = i * perpiece;
-        whole.pieces.append(piece(
+        whole.pieces.append(_store.piece(
             Part::Rows,
             DocumentPieces::rows(map, first, std::min(perpiece, map.height() + 1 - first))));
     }
     const Pieces runs = runsof(map, DocumentPieces::writtenkeys(map));
-    whole.pieces.append(piece(Part::NotesLine, DocumentPieces::notesline(!runs.isEmpty())));
+    whole.pieces.append(_store.piece(Part::NotesLine, DocumentPieces::notesline(!runs.isEmpty())));
     whole.pieces += runs;
-    whole.pieces.append(piece(Part::Tail, DocumentPieces::tail(map)));
+    whole.pieces.append(_store.piece(Part::Tail, DocumentPieces::tail(map)));
     for (const PiecePtr &p : qAsConst(whole.pieces))
         shape.length += p->length;
     return whole;
@@ -533,8 +285,8 @@ UndoManager::Step UndoManager::stepto(const MapEngine &map, Shape *shape)
 {
     const Shape *current =
         _index > 0 && _shapes.at(_index - 1).parted ? &_shapes.at(_index - 1) : nullptr;
-    const Layout layout = {map.width(),  map.height(),  map.signx(),
-                           map.signy(),  map.offsetx(), map.offsety()};
+    const Layout layout = {map.width(), map.height(),  map.signx(),
+                           map.signy(), map.offsetx(), map.offsety()};
     std::optional<QVector<int>> rows;
     std::optional<QStringList> notes;
     if (current && _gridversion != 0 && current->layout.width == layout.width &&
@@ -547,7 +299,7 @@ UndoManager::Step UndoManager::stepto(const MapEngine &map, Shape *shape)
     if (!rows && !notes) {
         const Snapshot whole = wholesnapshot(map);
         *shape = whole.shape;
-        return diff(whole.pieces);
+        return _store.diff(whole.pieces);
     }
     // Only the parts the logs cannot tell are written whole.
     shape->parted = true;
@@ -561,14 +313,14 @@ UndoManager::Step UndoManager::stepto(const MapEngine &map, Shape *shape)
         Pieces fresh;
         for (int i = 0; i < shape->rowpieces; ++i) {
             const int first = i * perpiece;
-            fresh.append(piece(
+            fresh.append(_store.piece(
                 Part::Rows,
                 DocumentPieces::rows(map, first, std::min(perpiece, map.height() + 1 - first))));
         }
-        difference(_current.mid(1, current->rowpieces), fresh, 1, step);
+        SnapshotStore::difference(_store.current().mid(1, current->rowpieces), fresh, 1, step);
     }
     const int runsbegin = current->runsbegin();
-    const int runsend = _current.size() - 1;
+    const int runsend = _store.current().size() - 1;
     Step runs;
     int runcount = runsend - runsbegin;
     if (notes) {
@@ -577,16 +329,17 @@ UndoManager::Step UndoManager::stepto(const MapEngine &map, Shape *shape)
             runcount += change.after.size() - change.before.size();
     } else {
         const Pieces fresh = runsof(map, DocumentPieces::writtenkeys(map));
-        difference(_current.mid(runsbegin, runsend - runsbegin), fresh, runsbegin, runs);
+        SnapshotStore::difference(_store.current().mid(runsbegin, runsend - runsbegin), fresh,
+                                  runsbegin, runs);
         runcount = fresh.size();
     }
-    const PiecePtr line = piece(Part::NotesLine, DocumentPieces::notesline(runcount > 0));
-    if (line != _current.at(runsbegin - 1))
-        step.append({runsbegin - 1, {_current.at(runsbegin - 1)}, {line}});
+    const PiecePtr line = _store.piece(Part::NotesLine, DocumentPieces::notesline(runcount > 0));
+    if (line != _store.current().at(runsbegin - 1))
+        step.append({runsbegin - 1, {_store.current().at(runsbegin - 1)}, {line}});
     step += runs;
-    const PiecePtr tail = piece(Part::Tail, DocumentPieces::tail(map));
-    if (tail != _current.at(runsend))
-        step.append({runsend, {_current.at(runsend)}, {tail}});
+    const PiecePtr tail = _store.piece(Part::Tail, DocumentPieces::tail(map));
+    if (tail != _store.current().at(runsend))
+        step.append({runsend, {_store.current().at(runsend)}, {tail}});
     shape->length = current->length;
     for (const Change &change : qAsConst(step)) {
         for (const PiecePtr &p : change.after)
@@ -609,11 +362,11 @@ UndoManager::Step UndoManager::rowchanges(const MapEngine &map, const QVector<in
     Step step;
     for (int i : qAsConst(pieces)) {
         const int first = i * perpiece;
-        const PiecePtr made = piece(
+        const PiecePtr made = _store.piece(
             Part::Rows,
             DocumentPieces::rows(map, first, std::min(perpiece, map.height() + 1 - first)));
-        if (made != _current.at(1 + i))
-            step.append({1 + i, {_current.at(1 + i)}, {made}});
+        if (made != _store.current().at(1 + i))
+            step.append({1 + i, {_store.current().at(1 + i)}, {made}});
     }
     return step;
 }
@@ -625,7 +378,8 @@ UndoManager::Pieces UndoManager::runsof(const MapEngine &map, const QVector<Note
     for (int k = 1; k <= keys.size(); ++k) {
         if (k < keys.size() && !keys.at(k).startspiece())
             continue;
-        PiecePtr run = piece(Part::Run, DocumentPieces::notes(map, keys.mid(start, k - start)));
+        PiecePtr run =
+            _store.piece(Part::Run, DocumentPieces::notes(map, keys.mid(start, k - start)));
         run->first = keys.at(start);
         runs.append(run);
         start = k;
@@ -644,15 +398,15 @@ UndoManager::Step UndoManager::runchanges(const MapEngine &map, const QStringLis
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     const int begin = _shapes.at(_index - 1).runsbegin();
-    const int count = _current.size() - 1 - begin;
-    const PiecePtr *runs = _current.constData() + begin;
+    const int count = _store.current().size() - 1 - begin;
+    const PiecePtr *runs = _store.current().constData() + begin;
     const QHash<QString, Note> &table = map.notes();
     const auto written = [&](const NoteKey &key) {
         const auto it = table.constFind(DocumentPieces::worldkey(map, key));
         return it != table.cend() && it.value().written();
     };
     const auto keysof = [this](const PiecePtr &run) {
-        const QByteArray &plain = plainof(*run);
+        const QByteArray &plain = _store.plainof(*run);
         return DocumentPieces::keysof(plain.constData(), plain.size());
     };
     // Runs from .. to - 1 become the runs of keys.
@@ -665,16 +419,15 @@ UndoManager::Step UndoManager::runchanges(const MapEngine &map, const QStringLis
     QVector<Edit> edits;
     for (int c = 0; c < keys.size();) {
         // The run a key falls in: the last that begins at or before it.
-        const int r = std::max<int>(
-            0, int(std::upper_bound(runs, runs + count, keys.at(c),
-                                    [](const NoteKey &k, const PiecePtr &run) {
-                                        return k < run->first;
-                                    }) -
-                   runs) -
-                   1);
+        const int r =
+            std::max<int>(0, int(std::upper_bound(runs, runs + count, keys.at(c),
+                                                  [](const NoteKey &k, const PiecePtr &run) {
+                                                      return k < run->first;
+                                                  }) -
+                                 runs) -
+                                 1);
         Edit edit{r, std::min(r + 1, count), count > 0 ? keysof(runs[r]) : QVector<NoteKey>()};
-        while (c < keys.size() &&
-               (r + 1 >= count || keys.at(c) < runs[r + 1]->first))
+        while (c < keys.size() && (r + 1 >= count || keys.at(c) < runs[r + 1]->first))
             edit.keys.append(keys.at(c++));
         if (!edits.isEmpty() && edits.last().to == edit.from) {
             edit.from = edits.last().from;
@@ -702,7 +455,7 @@ UndoManager::Step UndoManager::runchanges(const MapEngine &map, const QStringLis
         Pieces before;
         for (int r = edit.from; r < edit.to; ++r)
             before.append(runs[r]);
-        difference(before, runsof(map, edit.keys), begin + edit.from, step);
+        SnapshotStore::difference(before, runsof(map, edit.keys), begin + edit.from, step);
     }
     return step;
 }
@@ -712,24 +465,24 @@ bool UndoManager::restore(MapEngine &map, int by, QString *error)
     const Shape &from = _shapes.at(_index - 1);
     const Shape &to = _shapes.at(_index - 1 + by);
     const Step &step = _steps.at(by < 0 ? _index - 2 : _index - 1);
-    const Layout layout = {map.width(),  map.height(),  map.signx(),
-                           map.signy(),  map.offsetx(), map.offsety()};
+    const Layout layout = {map.width(), map.height(),  map.signx(),
+                           map.signy(), map.offsetx(), map.offsety()};
     const bool holds = _gridversion != 0 && map.gridversion() == _gridversion &&
                        map.noteversion() == _noteversion && from.parted && to.parted &&
                        from.layout == layout && to.layout == layout &&
                        from.rowpieces == to.rowpieces;
     if (holds && restoreparts(map, step, by > 0)) {
-        apply(step, by > 0);
+        _store.apply(step, by > 0);
         return true;
     }
     // The whole text, read as any document is.
-    apply(step, by > 0);
+    _store.apply(step, by > 0);
     _index += by;
     const QString text = currenttext();
     _index -= by;
     if (map.loadfromstring(text, error))
         return true;
-    apply(step, by < 0);
+    _store.apply(step, by < 0);
     return false;
 }
 
@@ -762,8 +515,8 @@ bool UndoManager::restoreparts(MapEngine &map, const Step &step, bool forward)
             read.first = i * perpiece;
             read.count = std::min(perpiece, height + 1 - read.first);
             read.entries = MapEngine::Grid(read.count * (width + 1));
-            if (!DocumentPieces::readrows(decoded(plainof(*in.at(k))), width, height, read.first,
-                                          read.count, read.entries.data()))
+            if (!DocumentPieces::readrows(decoded(_store.plainof(*in.at(k))), width, height,
+                                          read.first, read.count, read.entries.data()))
                 return false;
             rows.append(read);
         }
@@ -771,7 +524,7 @@ bool UndoManager::restoreparts(MapEngine &map, const Step &step, bool forward)
             if (run->part != Part::Run)
                 continue;
             notes = true;
-            const QByteArray &plain = plainof(*run);
+            const QByteArray &plain = _store.plainof(*run);
             for (const NoteKey &key : DocumentPieces::keysof(plain.constData(), plain.size()))
                 removed.append(DocumentPieces::worldkey(map, key));
         }
@@ -779,7 +532,7 @@ bool UndoManager::restoreparts(MapEngine &map, const Step &step, bool forward)
             if (run->part != Part::Run)
                 continue;
             notes = true;
-            joined += plainof(*run);
+            joined += _store.plainof(*run);
         }
     }
     QHash<QString, Note> stored;
@@ -795,59 +548,4 @@ bool UndoManager::restoreparts(MapEngine &map, const Step &step, bool forward)
     if (notes)
         map.patchnotes(removed, stored);
     return true;
-}
-
-// A piece of the current snapshot with exactly this text.
-UndoManager::PiecePtr UndoManager::findpiece(Part part, const char *text, int bytes,
-                                             quint64 hash) const
-{
-    for (auto it = _byhash.constFind(hash); it != _byhash.constEnd() && it.key() == hash; ++it) {
-        const PiecePtr &piece = it.value();
-        if (piece->part == part && piece->bytes == bytes &&
-            std::memcmp(piece->plain.constData(), text, size_t(bytes)) == 0)
-            return piece;
-    }
-    return PiecePtr();
-}
-
-// The piece leaves the current snapshot: it keeps only its compressed form,
-// made once, or stays plain when that is smaller.
-void UndoManager::pack(Piece &piece)
-{
-    if (piece.packed.isEmpty() && piece.bytes >= minpacked) {
-        if (!_compressor)
-            _compressor = ZSTD_createCCtx();
-        const size_t bytes = size_t(piece.bytes);
-        QByteArray packed(int(ZSTD_compressBound(bytes)), Qt::Uninitialized);
-        const size_t n = _compressor
-                             ? ZSTD_compressCCtx(_compressor, packed.data(), size_t(packed.size()),
-                                                 piece.plain.constData(), bytes, zstdlevel)
-                             : 0;
-        if (_compressor && !ZSTD_isError(n) && n < bytes - bytes / 8) {
-            packed.resize(int(n));
-            packed.squeeze();
-            piece.packed = packed;
-        }
-    }
-    if (!piece.packed.isEmpty()) {
-        piece.plain = QByteArray();
-        piece.source = QByteArray();
-    }
-}
-
-void UndoManager::unpack(Piece &piece)
-{
-    const size_t bytes = size_t(piece.bytes);
-    piece.plain = QByteArray(piece.bytes, Qt::Uninitialized);
-    if (!_decompressor)
-        _decompressor = ZSTD_createDCtx();
-    const size_t n =
-        _decompressor ? ZSTD_decompressDCtx(_decompressor, piece.plain.data(), bytes,
-                                            piece.packed.constData(), size_t(piece.packed.size()))
-                      : 0;
-    // The frame was made here from exactly these bytes; anything else means
-    // memory was corrupted, and a snapshot of blanks is the least harm.
-    Q_ASSERT(n == bytes);
-    if (ZSTD_isError(n) || n != bytes)
-        piece.plain.fill(' ');
 }

@@ -1,33 +1,24 @@
 #pragma once
 
-#include "documentpieces.h"
+#include "snapshotstore.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
-#include <QSharedData>
 #include <QString>
 #include <QVector>
 
-#include <memory>
-
 class MapEngine;
-struct ZSTD_CCtx_s;
-struct ZSTD_DCtx_s;
 
 // The undo history of a map: up to MAX_UNDO_COUNT snapshots of its whole
 // document text, the oldest first, and the clean flag that tells whether the
 // map counts as saved.
 //
-// A snapshot is held as a list of pieces, each a run of whole lines of its
-// text in UTF-8 (lone surrogates kept as three-byte sequences, so that any
-// text comes back as it went in). A text in the writer's form is cut along
-// its parts (DocumentPieces): "map:", a few grid rows of map rows at a time,
-// "note:", runs of notes, offset, sign and size; any other text where its
-// own lines say. A new snapshot shares every piece it has in common with
-// the current one, so an edit costs the history only the few pieces it
-// changed. The pieces of the current snapshot are kept plain, the others
-// compressed (zstd) when that pays.
+// A snapshot is held as a list of pieces (SnapshotStore), each a run of
+// whole lines of its text: "map:", a few grid rows of map rows at a time,
+// "note:", runs of notes, offset, sign and size for a text in the writer's
+// form. A new snapshot shares every piece it has in common with the current
+// one, so an edit costs the history only the few pieces it changed.
 //
 // Snapshots of a map (save(map), undo(map)) cost what the edit touched: the
 // map logs the grid rows and the notes set since a version, and the history
@@ -99,87 +90,22 @@ signals:
     void changed(bool canundo, bool canredo);
 
 private:
-    // What a piece is of the document's parts; a piece is found again only
-    // as the same part.
-    enum class Part : quint8 { Text, Header, Rows, NotesLine, Run, Tail };
-    struct Piece : QSharedData
-    {
-        QByteArray plain;  // the UTF-8 text, while the piece is in the current snapshot
-        QByteArray source; // the text plain lies in, when plain is only a view of it
-        QByteArray packed; // zstd frame of the same bytes, once the piece has left it
-        int bytes = 0;     // length of the UTF-8 text
-        int length = 0;    // in UTF-16 code units
-        quint64 hash = 0;  // of the UTF-8 text, to find the same piece again
-        int incurrent = 0; // places it takes in the current snapshot
-        Part part = Part::Text;
-        DocumentPieces::NoteKey first; // of a run of notes
-    };
-    using PiecePtr = QExplicitlySharedDataPointer<Piece>;
-    using Pieces = QVector<PiecePtr>;
-    // What the document's parts say of the map.
-    struct Layout
-    {
-        int width = 0;
-        int height = 0;
-        int signx = 0;
-        int signy = 0;
-        int offsetx = 0;
-        int offsety = 0;
-        bool operator==(const Layout &o) const
-        {
-            return width == o.width && height == o.height && signx == o.signx &&
-                   signy == o.signy && offsetx == o.offsetx && offsety == o.offsety;
-        }
-        bool operator!=(const Layout &o) const { return !(*this == o); }
-    };
-    // A snapshot but for its pieces.
-    struct Shape
-    {
-        int length = 0;
-        // Cut along the document's parts: piece 0 is "map:", then come
-        // rowpieces pieces of map rows, "note:", the runs of notes and the tail.
-        bool parted = false;
-        int rowpieces = 0;
-        Layout layout;
-        int runsbegin() const { return rowpieces + 2; }
-    };
-    // The pieces before[] at place at of one snapshot are after[] in the
-    // next. Only the current snapshot is held whole; the others are the
-    // steps between them, so that an edit or an Undo costs the history the
-    // pieces it changes, not a list of all.
-    struct Change
-    {
-        int at = 0;
-        Pieces before;
-        Pieces after;
-    };
-    // The changes from one snapshot to the next, in order of place (places
-    // of the first), none overlapping.
-    using Step = QVector<Change>;
-    struct Snapshot
-    {
-        Pieces pieces;
-        Shape shape;
-    };
+    using Part = SnapshotStore::Part;
+    using Piece = SnapshotStore::Piece;
+    using PiecePtr = SnapshotStore::PiecePtr;
+    using Pieces = SnapshotStore::Pieces;
+    using Layout = SnapshotStore::Layout;
+    using Shape = SnapshotStore::Shape;
+    // Only the current snapshot is held whole; the others are the steps
+    // between them, so that an edit or an Undo costs the history the pieces
+    // it changes, not a list of all.
+    using Change = SnapshotStore::Change;
+    using Step = SnapshotStore::Step;
+    using Snapshot = SnapshotStore::Snapshot;
 
     // Cuts the text initutf8 was given into the first snapshot's pieces.
     void settle();
     QString currenttext();
-    // Applies a step to the current pieces, forward or back: every piece
-    // that comes in is plain, every piece no longer current is compressed.
-    void apply(const Step &step, bool forward);
-    void replace(int at, int count, const Pieces &with);
-    // The changes from the current pieces to these.
-    Step diff(const Pieces &to) const;
-    Snapshot split(const QString &text);
-    // Cut along the document's parts when the text has the writer's form,
-    // otherwise where its lines say. views: the pieces may be views of utf8.
-    Snapshot splitutf8(const QByteArray &utf8, bool views);
-    Snapshot splitparts(const QByteArray &utf8, bool views, const DocumentPieces::Cut &cut);
-    // A piece of the part made of text (or of the UTF-8 at text, bytes
-    // long), shared with the current snapshot when it has the same bytes.
-    PiecePtr piece(Part part, const QString &text);
-    PiecePtr piece(Part part, const char *text, int bytes, const QByteArray &source);
     // The step from the current snapshot to that of map, made where the
     // map's logs tell what changed since the versions the history remembers.
     Step stepto(const MapEngine &map, Shape *shape);
@@ -198,11 +124,6 @@ private:
     // Records a snapshot, the current one changed by step, as the new
     // current one; drops what could be redone.
     void push(const Shape &shape, Step step);
-    PiecePtr findpiece(Part part, const char *text, int bytes, quint64 hash) const;
-    void pack(Piece &piece);
-    void unpack(Piece &piece);
-    // The piece's text, unpacked if it was not plain.
-    const QByteArray &plainof(Piece &piece);
 
     // The shapes of the snapshots held, the oldest first, and the steps
     // between them.
@@ -215,16 +136,12 @@ private:
     int _undocount = 0;
     bool _commited = true;
 
-    // The pieces of the current snapshot (_index - 1), by hash.
-    Pieces _current;
-    QMultiHash<quint64, PiecePtr> _byhash;
+    // The pieces of the current snapshot (_index - 1).
+    SnapshotStore _store;
     // The map's versions at which it holds the current snapshot; 0 when
     // not known.
     quint64 _gridversion = 0;
     quint64 _noteversion = 0;
     // What initutf8 said of the map, for the cut.
     Layout _uncutlayout;
-
-    ZSTD_CCtx_s *_compressor = nullptr;
-    ZSTD_DCtx_s *_decompressor = nullptr;
 };

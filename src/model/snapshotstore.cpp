@@ -1,0 +1,319 @@
+#include "snapshotstore.h"
+
+#include "piecetext.h"
+#include "validutf8.h"
+
+#include <zstd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Sizes of the pieces of a text of no known form, in UTF-16 code units.
+constexpr int minpiece = 8192;
+constexpr int maxpiece = 65536;
+// Smaller pieces stay plain: compressing them saves little. In bytes.
+constexpr int minpacked = 512;
+constexpr int zstdlevel = 1;
+
+} // namespace
+
+SnapshotStore::~SnapshotStore()
+{
+    ZSTD_freeCCtx(_compressor);
+    ZSTD_freeDCtx(_decompressor);
+}
+
+void SnapshotStore::clear()
+{
+    _current.clear();
+    _byhash.clear();
+}
+
+QString SnapshotStore::currenttext(int length) const
+{
+    QString text(length, Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const PiecePtr &piece : qAsConst(_current)) {
+        // Every piece of the current snapshot is plain.
+        const int n = decodeutf8(piece->plain.constData(), piece->plain.size(), out);
+        Q_ASSERT(n == piece->length);
+        // Memory was corrupted if a piece does not fill its place; blanks
+        // are the least harm.
+        if (n != piece->length)
+            std::fill(out + std::max(n, 0), out + piece->length, QLatin1Char(' '));
+        out += piece->length;
+    }
+    return text;
+}
+
+const QByteArray &SnapshotStore::plainof(Piece &piece)
+{
+    if (piece.plain.isNull())
+        unpack(piece);
+    return piece.plain;
+}
+
+void SnapshotStore::apply(const Step &step, bool forward)
+{
+    // Pieces that come in first, so that one that only moves is never packed.
+    for (const Change &change : step) {
+        for (const PiecePtr &in : forward ? change.after : change.before) {
+            if (in->incurrent++ == 0) {
+                plainof(*in);
+                _byhash.insert(in->hash, in);
+            }
+        }
+    }
+    for (const Change &change : step) {
+        for (const PiecePtr &out : forward ? change.before : change.after) {
+            if (--out->incurrent == 0) {
+                _byhash.remove(out->hash, out);
+                pack(*out);
+            }
+        }
+    }
+    // Places are those of the snapshot before the step: forward, the last
+    // change goes first so that the places of the others stand; back, each
+    // change's place in the later snapshot is its own once those before it
+    // are undone.
+    if (forward) {
+        for (int i = step.size() - 1; i >= 0; --i)
+            replace(step.at(i).at, step.at(i).before.size(), step.at(i).after);
+    } else {
+        for (const Change &change : step)
+            replace(change.at, change.after.size(), change.before);
+    }
+}
+
+void SnapshotStore::replace(int at, int count, const Pieces &with)
+{
+    if (count == with.size()) {
+        std::copy(with.cbegin(), with.cend(), _current.begin() + at);
+        return;
+    }
+    _current.erase(_current.begin() + at, _current.begin() + at + count);
+    _current.insert(at, with.size(), PiecePtr());
+    std::copy(with.cbegin(), with.cend(), _current.begin() + at);
+}
+
+SnapshotStore::Snapshot SnapshotStore::split(const QString &text)
+{
+    QByteArray utf8(3 * text.size(), Qt::Uninitialized);
+    utf8.truncate(PieceText::encode(text.constData(), text.size(), utf8.data()));
+    return splitutf8(utf8, false);
+}
+
+SnapshotStore::Snapshot SnapshotStore::splitparts(const QByteArray &utf8, bool views,
+                                                  const DocumentPieces::Cut &cut)
+{
+    Snapshot snapshot;
+    Shape &shape = snapshot.shape;
+    shape.parted = true;
+    shape.rowpieces = cut.rowpieces;
+    shape.layout = {cut.width, cut.height, cut.signx, cut.signy, cut.offsetx, cut.offsety};
+    // The pieces are views of the text itself, which they keep, rather than
+    // ten megabytes copied into fresh memory when a large map opens. Not for
+    // a text that is itself a view of bytes it does not keep.
+    const QByteArray source = views && utf8.capacity() >= utf8.size() ? utf8 : QByteArray();
+    snapshot.pieces.reserve(cut.ends.size());
+    int start = 0;
+    const int runs = shape.runsbegin();
+    const int tail = cut.ends.size() - 1;
+    for (int i = 0; i < cut.ends.size(); ++i) {
+        const Part part = i == 0          ? Part::Header
+                          : i < runs - 1  ? Part::Rows
+                          : i == runs - 1 ? Part::NotesLine
+                          : i < tail      ? Part::Run
+                                          : Part::Tail;
+        const int end = cut.ends.at(i);
+        PiecePtr p = piece(part, utf8.constData() + start, end - start, source);
+        if (part == Part::Run)
+            p->first = cut.firsts.at(i - runs);
+        snapshot.pieces.append(p);
+        shape.length += p->length;
+        start = end;
+    }
+    return snapshot;
+}
+
+SnapshotStore::PiecePtr SnapshotStore::piece(Part part, const QString &text)
+{
+    QByteArray utf8(3 * text.size(), Qt::Uninitialized);
+    utf8.truncate(PieceText::encode(text.constData(), text.size(), utf8.data()));
+    return piece(part, utf8.constData(), utf8.size(), QByteArray());
+}
+
+SnapshotStore::PiecePtr SnapshotStore::piece(Part part, const char *text, int bytes,
+                                             const QByteArray &source)
+{
+    const quint64 hash = PieceText::hashbytes(text, bytes);
+    if (PiecePtr found = findpiece(part, text, bytes, hash))
+        return found;
+    PiecePtr made(new Piece);
+    if (source.isNull()) {
+        made->plain = QByteArray(text, bytes);
+    } else {
+        made->source = source;
+        made->plain = QByteArray::fromRawData(text, bytes);
+    }
+    made->bytes = bytes;
+    made->length = PieceText::unitsof(reinterpret_cast<const unsigned char *>(text), bytes);
+    made->hash = hash;
+    made->part = part;
+    return made;
+}
+
+SnapshotStore::Snapshot SnapshotStore::splitutf8(const QByteArray &utf8, bool views)
+{
+    if (const auto parts = DocumentPieces::cut(utf8.constData(), utf8.size()))
+        return splitparts(utf8, views, *parts);
+    // A text of no known form: pieces end after a line whose own hash says
+    // so, once they have their minimum size, so that an edit that moves
+    // what follows it still shares the pieces after it.
+    Snapshot snapshot;
+    const auto *data = reinterpret_cast<const unsigned char *>(utf8.constData());
+    const int size = utf8.size();
+    snapshot.pieces.reserve(size / minpiece + 16);
+    // The pieces are views of the text itself, which they keep, rather than
+    // ten megabytes copied into fresh memory when a large map opens. Not for
+    // a text that is itself a view of bytes it does not keep.
+    const bool owned = views && utf8.capacity() >= size;
+    int start = 0;
+    int startunit = 0;
+    while (start < size) {
+        int end = size;
+        int passed = 0;
+        int from = start + PieceText::skipunits(data + start, size - start, minpiece - 1, &passed);
+        int fromunit = startunit + passed;
+        while (from < size) {
+            const auto *newline = static_cast<const unsigned char *>(
+                std::memchr(data + from, '\n', size_t(size - from)));
+            if (!newline)
+                break;
+            const int at = int(newline - data);
+            const int atunit = fromunit + PieceText::unitsof(data + from, at - from);
+            if (atunit + 1 - startunit >= maxpiece || PieceText::cutafterutf8(data, at + 1)) {
+                end = at + 1;
+                break;
+            }
+            from = at + 1;
+            fromunit = atunit + 1;
+        }
+        const int bytes = end - start;
+        const int length = PieceText::unitsof(data + start, bytes);
+        const char *text = utf8.constData() + start;
+        const quint64 hash = PieceText::hashbytes(text, bytes);
+        PiecePtr piece = findpiece(Part::Text, text, bytes, hash);
+        if (!piece) {
+            piece = PiecePtr(new Piece);
+            if (owned) {
+                piece->source = utf8;
+                piece->plain = QByteArray::fromRawData(text, bytes);
+            } else {
+                piece->plain = QByteArray(text, bytes);
+            }
+            piece->bytes = bytes;
+            piece->length = length;
+            piece->hash = hash;
+        }
+        snapshot.pieces.append(piece);
+        snapshot.shape.length += length;
+        start = end;
+        startunit += length;
+    }
+    snapshot.pieces.squeeze();
+    return snapshot;
+}
+
+void SnapshotStore::difference(const Pieces &from, const Pieces &to, int at, Step &step)
+{
+    const int common = std::min(from.size(), to.size());
+    int head = 0;
+    while (head < common && from.at(head) == to.at(head))
+        ++head;
+    int tail = 0;
+    while (tail < common - head && from.at(from.size() - 1 - tail) == to.at(to.size() - 1 - tail))
+        ++tail;
+    const int fromend = from.size() - tail;
+    const int toend = to.size() - tail;
+    if (fromend != toend) {
+        step.append({at + head, from.mid(head, fromend - head), to.mid(head, toend - head)});
+        return;
+    }
+    // The same number of places: only the runs of places that differ.
+    for (int i = head; i < fromend;) {
+        if (from.at(i) == to.at(i)) {
+            ++i;
+            continue;
+        }
+        int end = i + 1;
+        while (end < fromend && from.at(end) != to.at(end))
+            ++end;
+        step.append({at + i, from.mid(i, end - i), to.mid(i, end - i)});
+        i = end;
+    }
+}
+
+SnapshotStore::Step SnapshotStore::diff(const Pieces &to) const
+{
+    Step step;
+    difference(_current, to, 0, step);
+    return step;
+}
+
+// A piece of the current snapshot with exactly this text.
+SnapshotStore::PiecePtr SnapshotStore::findpiece(Part part, const char *text, int bytes,
+                                                 quint64 hash) const
+{
+    for (auto it = _byhash.constFind(hash); it != _byhash.constEnd() && it.key() == hash; ++it) {
+        const PiecePtr &piece = it.value();
+        if (piece->part == part && piece->bytes == bytes &&
+            std::memcmp(piece->plain.constData(), text, size_t(bytes)) == 0)
+            return piece;
+    }
+    return PiecePtr();
+}
+
+// The piece leaves the current snapshot: it keeps only its compressed form,
+// made once, or stays plain when that is smaller.
+void SnapshotStore::pack(Piece &piece)
+{
+    if (piece.packed.isEmpty() && piece.bytes >= minpacked) {
+        if (!_compressor)
+            _compressor = ZSTD_createCCtx();
+        const size_t bytes = size_t(piece.bytes);
+        QByteArray packed(int(ZSTD_compressBound(bytes)), Qt::Uninitialized);
+        const size_t n = _compressor
+                             ? ZSTD_compressCCtx(_compressor, packed.data(), size_t(packed.size()),
+                                                 piece.plain.constData(), bytes, zstdlevel)
+                             : 0;
+        if (_compressor && !ZSTD_isError(n) && n < bytes - bytes / 8) {
+            packed.resize(int(n));
+            packed.squeeze();
+            piece.packed = packed;
+        }
+    }
+    if (!piece.packed.isEmpty()) {
+        piece.plain = QByteArray();
+        piece.source = QByteArray();
+    }
+}
+
+void SnapshotStore::unpack(Piece &piece)
+{
+    const size_t bytes = size_t(piece.bytes);
+    piece.plain = QByteArray(piece.bytes, Qt::Uninitialized);
+    if (!_decompressor)
+        _decompressor = ZSTD_createDCtx();
+    const size_t n =
+        _decompressor ? ZSTD_decompressDCtx(_decompressor, piece.plain.data(), bytes,
+                                            piece.packed.constData(), size_t(piece.packed.size()))
+                      : 0;
+    // The frame was made here from exactly these bytes; anything else means
+    // memory was corrupted, and a snapshot of blanks is the least harm.
+    Q_ASSERT(n == bytes);
+    if (ZSTD_isError(n) || n != bytes)
+        piece.plain.fill(' ');
+}

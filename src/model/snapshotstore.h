@@ -1,0 +1,140 @@
+#pragma once
+
+#include "documentpieces.h"
+
+#include <QByteArray>
+#include <QMultiHash>
+#include <QSharedData>
+#include <QString>
+#include <QVector>
+
+struct ZSTD_CCtx_s;
+struct ZSTD_DCtx_s;
+
+// The pieces the undo history's snapshots are made of, and the current
+// snapshot's list of them.
+//
+// A piece is a run of whole lines of a snapshot's text in UTF-8 (lone
+// surrogates kept as three-byte sequences, so that any text comes back as
+// it went in). A text in the writer's form is cut along its parts
+// (DocumentPieces); any other text where its own lines say. A piece made
+// with the same text as one of the current snapshot is that piece, so that
+// a new snapshot shares every piece it has in common with the current one.
+// Pieces of the current snapshot are plain; a piece that leaves it keeps
+// only its compressed form (zstd) when that pays.
+class SnapshotStore
+{
+public:
+    // What a piece is of the document's parts; a piece is found again only
+    // as the same part.
+    enum class Part : quint8
+    {
+        Text,
+        Header,
+        Rows,
+        NotesLine,
+        Run,
+        Tail
+    };
+    struct Piece : QSharedData
+    {
+        QByteArray plain;  // the UTF-8 text, while the piece is in the current snapshot
+        QByteArray source; // the text plain lies in, when plain is only a view of it
+        QByteArray packed; // zstd frame of the same bytes, once the piece has left it
+        int bytes = 0;     // length of the UTF-8 text
+        int length = 0;    // in UTF-16 code units
+        quint64 hash = 0;  // of the UTF-8 text, to find the same piece again
+        int incurrent = 0; // places it takes in the current snapshot
+        Part part = Part::Text;
+        DocumentPieces::NoteKey first; // of a run of notes
+    };
+    using PiecePtr = QExplicitlySharedDataPointer<Piece>;
+    using Pieces = QVector<PiecePtr>;
+    // What the document's parts say of the map.
+    struct Layout
+    {
+        int width = 0;
+        int height = 0;
+        int signx = 0;
+        int signy = 0;
+        int offsetx = 0;
+        int offsety = 0;
+        bool operator==(const Layout &o) const
+        {
+            return width == o.width && height == o.height && signx == o.signx && signy == o.signy &&
+                   offsetx == o.offsetx && offsety == o.offsety;
+        }
+        bool operator!=(const Layout &o) const { return !(*this == o); }
+    };
+    // A snapshot but for its pieces.
+    struct Shape
+    {
+        int length = 0;
+        // Cut along the document's parts: piece 0 is "map:", then come
+        // rowpieces pieces of map rows, "note:", the runs of notes and the tail.
+        bool parted = false;
+        int rowpieces = 0;
+        Layout layout;
+        int runsbegin() const { return rowpieces + 2; }
+    };
+    // The pieces before[] at place at of one snapshot are after[] in the
+    // next.
+    struct Change
+    {
+        int at = 0;
+        Pieces before;
+        Pieces after;
+    };
+    // The changes from one snapshot to the next, in order of place (places
+    // of the first), none overlapping.
+    using Step = QVector<Change>;
+    struct Snapshot
+    {
+        Pieces pieces;
+        Shape shape;
+    };
+
+    SnapshotStore() = default;
+    ~SnapshotStore();
+    SnapshotStore(const SnapshotStore &) = delete;
+    SnapshotStore &operator=(const SnapshotStore &) = delete;
+
+    // No current snapshot any more.
+    void clear();
+    // The current snapshot's pieces, every one plain.
+    const Pieces &current() const { return _current; }
+    // Its text, length UTF-16 code units long.
+    QString currenttext(int length) const;
+    // Applies a step to the current pieces, forward or back: every piece
+    // that comes in is plain, every piece no longer current is compressed.
+    void apply(const Step &step, bool forward);
+    // The changes from the current pieces to these.
+    Step diff(const Pieces &to) const;
+    // The changes from one run of pieces to another, placed from at.
+    static void difference(const Pieces &from, const Pieces &to, int at, Step &step);
+
+    Snapshot split(const QString &text);
+    // Cut along the document's parts when the text has the writer's form,
+    // otherwise where its lines say. views: the pieces may be views of utf8.
+    Snapshot splitutf8(const QByteArray &utf8, bool views);
+    // A piece of the part made of text (or of the UTF-8 at text, bytes
+    // long), shared with the current snapshot when it has the same bytes.
+    PiecePtr piece(Part part, const QString &text);
+    PiecePtr piece(Part part, const char *text, int bytes, const QByteArray &source);
+    // The piece's text, unpacked if it was not plain.
+    const QByteArray &plainof(Piece &piece);
+
+private:
+    Snapshot splitparts(const QByteArray &utf8, bool views, const DocumentPieces::Cut &cut);
+    void replace(int at, int count, const Pieces &with);
+    PiecePtr findpiece(Part part, const char *text, int bytes, quint64 hash) const;
+    void pack(Piece &piece);
+    void unpack(Piece &piece);
+
+    // The pieces of the current snapshot, by hash.
+    Pieces _current;
+    QMultiHash<quint64, PiecePtr> _byhash;
+
+    ZSTD_CCtx_s *_compressor = nullptr;
+    ZSTD_DCtx_s *_decompressor = nullptr;
+};
