@@ -42,6 +42,16 @@ QString systemerror(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// A read that a signal interrupted is tried again: it is not a failure.
+ssize_t readsome(int fd, char *data, size_t size)
+{
+    for (;;) {
+        const ssize_t got = ::read(fd, data, size);
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
+}
+
 class Descriptor
 {
 public:
@@ -104,9 +114,7 @@ bool RegularFile::readhead(const QString &path, qint64 maxbytes, int headbytes, 
     QByteArray bytes(int(std::min<qint64>(headbytes, info.st_size)), Qt::Uninitialized);
     qint64 filled = 0;
     while (filled < bytes.size()) {
-        const ssize_t got = ::read(file.fd, bytes.data() + filled, size_t(bytes.size() - filled));
-        if (got < 0 && errno == EINTR)
-            continue;
+        const ssize_t got = readsome(file.fd, bytes.data() + filled, size_t(bytes.size() - filled));
         if (got < 0)
             return fail(reason, systemerror(errno));
         if (got == 0)
@@ -156,9 +164,7 @@ bool RegularFile::read(const QString &path, qint64 maxbytes, QByteArray *content
                 return fail(reason, toolarge(bytes.size(), maxbytes));
             bytes.resize(int(std::min<qint64>(maxbytes + 1, qint64(bytes.size()) + 65536)));
         }
-        const ssize_t got = ::read(file.fd, bytes.data() + filled, size_t(bytes.size() - filled));
-        if (got < 0 && errno == EINTR)
-            continue;
+        const ssize_t got = readsome(file.fd, bytes.data() + filled, size_t(bytes.size() - filled));
         if (got < 0)
             return fail(reason, systemerror(errno));
         if (got == 0)

@@ -5,6 +5,7 @@
 //
 // As root the test runs in a mount namespace of its own, entered before Qt
 // starts any thread, so its read-only and tmpfs mounts stay private to it.
+#include "testfiles.h"
 #include "documentcommands.h"
 #include "karveloasksavedialog.h"
 #include "mainwindow.h"
@@ -33,24 +34,6 @@
 namespace {
 
 bool ownmounts = false;
-
-bool enterprivatemounts()
-{
-    return geteuid() == 0 && unshare(CLONE_NEWNS) == 0 &&
-           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-}
-
-QByteArray readfile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
-
-bool writefile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 struct Warning
 {

@@ -4,6 +4,8 @@
 //
 // As root the test runs in a mount namespace of its own, entered before Qt
 // starts any thread, so that its small file systems stay private to it.
+#include "exporttools.h"
+#include "testfiles.h"
 #include "mapengine.h"
 #include "mapexporter.h"
 #include "mapimages.h"
@@ -31,18 +33,6 @@
 namespace {
 
 bool ownmounts = false;
-
-bool enterprivatemounts()
-{
-    return geteuid() == 0 && unshare(CLONE_NEWNS) == 0 &&
-           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-}
-
-QByteArray readfile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A map of width by height cells, a wall on each and a note on some: its
 // exports in every format grow with it.
@@ -117,46 +107,6 @@ private:
     Engine _engine;
     QSize _size;
 };
-
-// Walls of every code, backgrounds, marks in two colours and Japanese text.
-void fillmap(MapEngine &map)
-{
-    for (int code = 1; code <= 9; ++code) {
-        map.setdata(code % 6, code % 4, 'h', code);
-        map.setdata((code + 2) % 7, code % 4, 'v', code);
-    }
-    map.setbackcolor(0, 0, QStringLiteral("#ffff00"));
-    map.setbackcolor(4, 2, QStringLiteral("#00ffff"));
-    map.setmark(1, 2, QStringLiteral("宝"));
-    map.setmark(3, 1, QStringLiteral("B1"));
-    map.setforecolor(3, 1, QStringLiteral("#ff0000"));
-    map.setdetail(3, 1, QStringLiteral("stairs"));
-}
-
-bool isdark(QRgb c)
-{
-    return qRed(c) < 90 && qGreen(c) < 90 && qBlue(c) < 90;
-}
-
-// What a user sees of a file: the picture a common tool draws of it.
-QString tool(const QString &name)
-{
-    return QStandardPaths::findExecutable(name);
-}
-
-QByteArray runtool(const QString &name, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(tool(name), arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return QByteArray();
-    return process.readAllStandardOutput();
-}
-
-QStringList entries(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-}
 
 } // namespace
 
@@ -234,7 +184,7 @@ void TestExportBounds::fullfilesystem()
     QVERIFY(!MapExporter::write(big, *mapimages(), path, f, options, &error));
     QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
     QCOMPARE(readfile(path), old);
-    QCOMPARE(entries(dir), QStringList{QFileInfo(path).fileName()});
+    QCOMPARE(folderentries(dir), QStringList{QFileInfo(path).fileName()});
 }
 
 // Each part of the sheet painted (a PDF page, a band of the PNG) paints the
@@ -437,7 +387,7 @@ void TestExportBounds::progressstops()
                                 }));
     QVERIFY(calls > 1);
     QCOMPARE(error, QString());
-    QCOMPARE(entries(_dirpath), QStringList());
+    QCOMPARE(folderentries(_dirpath), QStringList());
 }
 
 int main(int argc, char *argv[])

@@ -1,3 +1,5 @@
+#include "exporttools.h"
+#include "testfiles.h"
 #include "mapexporter.h"
 
 #include "mapengine.h"
@@ -21,46 +23,6 @@
 #include <memory>
 
 namespace {
-
-// Walls of every code, backgrounds, marks in two colours and Japanese text.
-void fillmap(MapEngine &map)
-{
-    for (int code = 1; code <= 9; ++code) {
-        map.setdata(code % 6, code % 4, 'h', code);
-        map.setdata((code + 2) % 7, code % 4, 'v', code);
-    }
-    map.setbackcolor(0, 0, QStringLiteral("#ffff00"));
-    map.setbackcolor(4, 2, QStringLiteral("#00ffff"));
-    map.setmark(1, 2, QStringLiteral("宝"));
-    map.setmark(3, 1, QStringLiteral("B1"));
-    map.setforecolor(3, 1, QStringLiteral("#ff0000"));
-    map.setdetail(3, 1, QStringLiteral("stairs"));
-}
-
-bool isdark(QRgb c)
-{
-    return qRed(c) < 90 && qGreen(c) < 90 && qBlue(c) < 90;
-}
-
-// What a user sees of a file: the picture a common tool draws of it.
-QString tool(const QString &name)
-{
-    return QStandardPaths::findExecutable(name);
-}
-
-QByteArray runtool(const QString &name, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(tool(name), arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return QByteArray();
-    return process.readAllStandardOutput();
-}
-
-QStringList entries(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-}
 
 // How many of the dark map pixels of expected (walls, outside the cells
 // holding marks, whose text each format draws in its own way) are dark in
@@ -118,7 +80,7 @@ void TestMapExporter::init()
 {
     setmapimages(std::make_unique<MapImages>(false, MapImages::builtindirectory()));
     settestfloor(std::make_unique<MapEngine>(6, 4, 1, -1, 0, 3));
-    fillmap(*testmap());
+    fillexportmap(*testmap());
     _tempdir = std::make_unique<QTemporaryDir>();
     QVERIFY(_tempdir->isValid());
     _dirpath = _tempdir->path();
@@ -273,7 +235,7 @@ void TestMapExporter::pnglimits()
     QVERIFY2(error.contains(QStringLiteral("SVG")) && error.contains(QStringLiteral("PDF")) &&
                  error.contains(QStringLiteral("倍率")),
              qPrintable(error));
-    QCOMPARE(entries(_dirpath), QStringList());
+    QCOMPARE(folderentries(_dirpath), QStringList());
 }
 
 // Rulers push the map right and down; the notes list goes below it.
@@ -550,7 +512,7 @@ void TestMapExporter::failureleavesnofile()
         QVERIFY(
             !MapExporter::write(*testmap(), *mapimages(), folder, format, ExportOptions(), &error));
         QVERIFY(QFileInfo(folder).isDir());
-        QCOMPARE(entries(_dirpath), QStringList());
+        QCOMPARE(folderentries(_dirpath), QStringList());
     }
 }
 

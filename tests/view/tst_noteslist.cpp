@@ -1,6 +1,7 @@
 // The notes list of an exported or printed map: wrapped at the sheet's or
 // the page's width, each text bounded, a heading naming the map, the mark
 // apart from the detail, in reading order.
+#include "exporttools.h"
 #include "mapengine.h"
 #include "mapexporter.h"
 #include "mapimages.h"
@@ -16,25 +17,6 @@
 #include <QtTest>
 
 #include <memory>
-
-namespace {
-
-// What a user sees of a file: the picture a common tool draws of it.
-QString tool(const QString &name)
-{
-    return QStandardPaths::findExecutable(name);
-}
-
-QByteArray runtool(const QString &name, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(tool(name), arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return QByteArray();
-    return process.readAllStandardOutput();
-}
-
-} // namespace
 
 class TestNotesList : public QObject
 {

@@ -64,6 +64,21 @@ void writepoint(YamlEmitter &e, const char *key, int x, int y)
     e.mappingend();
 }
 
+// One note as the reference emitter writes it: its fields in key order.
+void emitnote(YamlEmitter &e, const Note &note)
+{
+    e.mappingstart();
+    e.string(QStringLiteral("backcolor"));
+    e.string(note.backcolor);
+    e.string(QStringLiteral("detail"));
+    e.string(note.detail);
+    e.string(QStringLiteral("forecolor"));
+    e.string(note.forecolor);
+    e.string(QStringLiteral("mark"));
+    e.string(note.mark);
+    e.mappingend();
+}
+
 void writenotes(YamlEmitter &e, const MapEngine &map)
 {
     e.string(QStringLiteral("note"));
@@ -75,18 +90,8 @@ void writenotes(YamlEmitter &e, const MapEngine &map)
     }
     e.mappingstart();
     for (const KeyedNote &entry : notes) {
-        const Note &note = *entry.second;
         e.string(entry.first);
-        e.mappingstart();
-        e.string(QStringLiteral("backcolor"));
-        e.string(note.backcolor);
-        e.string(QStringLiteral("detail"));
-        e.string(note.detail);
-        e.string(QStringLiteral("forecolor"));
-        e.string(note.forecolor);
-        e.string(QStringLiteral("mark"));
-        e.string(note.mark);
-        e.mappingend();
+        emitnote(e, *entry.second);
     }
     e.mappingend();
 }
@@ -376,18 +381,8 @@ QString libyamlnotes(const QVector<QPair<QString, const Note *>> &notes)
     e.string(QStringLiteral("note"));
     e.mappingstart();
     for (const auto &entry : notes) {
-        const Note &note = *entry.second;
         e.string(entry.first);
-        e.mappingstart();
-        e.string(QStringLiteral("backcolor"));
-        e.string(note.backcolor);
-        e.string(QStringLiteral("detail"));
-        e.string(note.detail);
-        e.string(QStringLiteral("forecolor"));
-        e.string(note.forecolor);
-        e.string(QStringLiteral("mark"));
-        e.string(note.mark);
-        e.mappingend();
+        emitnote(e, *entry.second);
     }
     e.mappingend();
     e.mappingend();
