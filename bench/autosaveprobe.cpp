@@ -33,7 +33,6 @@ int main(int argc, char *argv[])
             bytes += piece.size();
 
         AutoSave autosave;
-        autosave.setfloor(&floor);
         autosave.setinterval(60);
         qint64 longestgap = 0;
         QElapsedTimer sincetick;
@@ -51,7 +50,7 @@ int main(int argc, char *argv[])
         sincetick.start();
         QElapsedTimer total;
         total.start();
-        autosave.documentchanged(false);
+        autosave.watch(&floor);
         QElapsedTimer handler;
         handler.start();
         autosave.writenow();
@@ -60,7 +59,7 @@ int main(int argc, char *argv[])
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const qint64 totalns = total.nsecsElapsed();
         ticker.stop();
-        autosave.discard(true);
+        autosave.removeall(true);
 
         out << QStringLiteral("%1 x %1 map, %2 MB: handler on the GUI thread %3 ms, longest "
                               "gap between 1 ms ticks %4 ms, whole write %5 ms\n")

@@ -47,6 +47,7 @@ DocumentCommands::DocumentCommands(Dungeon *dungeon, QWidget *dialogparent, QObj
     : QObject(parent), _dungeon(dungeon), _dialogparent(dialogparent), _autosave(new AutoSave(this))
 {
     _autosave->setinterval(config().autosaveseconds());
+    _autosave->setdungeon(_dungeon);
     connect(_autosave, &AutoSave::writefailed, this, &DocumentCommands::autosavefailed);
     connect(_dungeon, &Dungeon::currentchanged, this, &DocumentCommands::floorshown);
     floorshown(floor());
@@ -59,7 +60,6 @@ Floor *DocumentCommands::floor() const
 
 void DocumentCommands::floorshown(Floor *floor)
 {
-    _autosave->setfloor(floor);
     if (!floor)
         return;
     connect(floor, &Floor::historychanged, this, &DocumentCommands::historychanged,
@@ -101,7 +101,6 @@ void DocumentCommands::historychanged()
     if (sender() && sender() != floor())
         return;
     reportclean();
-    _autosave->documentchanged(floor()->clean());
 }
 
 void DocumentCommands::reportclean()
@@ -141,8 +140,8 @@ bool DocumentCommands::new_triggered()
 
 void DocumentCommands::new_()
 {
+    // The floors let go take their recovery copies with them.
     _dungeon->reset(std::make_unique<MapEngine>(20, 20, 1, -1, 0, 19));
-    _autosave->discard();
     reportclean();
     reporttitle();
 }
@@ -172,7 +171,6 @@ bool DocumentCommands::open(const QString &path)
             QStringLiteral("%1 を開けませんでした。\n%2").arg(FileName::display(path), error));
         return false;
     }
-    _autosave->discard();
     reportclean();
     reporttitle();
     emit fileused(floor()->filename());
@@ -209,7 +207,7 @@ bool DocumentCommands::save(const QString &path)
             QStringLiteral("%1 を保存できませんでした。\n%2").arg(FileName::display(path), error));
         return false;
     }
-    _autosave->discard();
+    // The floor, clean now, has its recovery copy removed; the others keep theirs.
     reportclean();
     reporttitle();
     // An untitled map saved for the first time brings its folder's floors.
@@ -286,7 +284,7 @@ QString DocumentCommands::askfile(bool save) const
 
 void DocumentCommands::closing()
 {
-    _autosave->discard(true);
+    _autosave->removeall(true);
 }
 
 void DocumentCommands::autosavefailed(const QString &message)
@@ -306,25 +304,27 @@ void DocumentCommands::autosavefailed(const QString &message)
 
 void DocumentCommands::offerrecovery()
 {
-    RecoveryOffer offer(_dialogparent, AutoSave::directory(),
-                        QFileInfo(_autosave->path()).fileName());
-    RecoveryOffer::Chosen chosen = offer.run();
-    if (!chosen.map)
-        return;
-    chosen.map->filename = chosen.info.mapfile;
-    chosen.map->filestamp = chosen.info.stamp;
-    restore(std::move(chosen.map), chosen.copy);
+    RecoveryOffer offer(_dialogparent, AutoSave::directory());
+    std::vector<RecoveryOffer::Restored> chosen = offer.run();
+    if (!chosen.empty())
+        restore(std::move(chosen));
 }
 
-void DocumentCommands::restore(std::unique_ptr<MapEngine> map, const QString &copy)
+void DocumentCommands::restore(std::vector<RecoveryOffer::Restored> copies)
 {
-    Floor *restored = _dungeon->reset(std::move(map));
-    // The copy becomes this editor's own until the next write replaces it:
-    // a crash before then still leaves it to be offered.
-    _autosave->waitfordone();
-    QFile::remove(_autosave->path());
-    QFile::rename(copy, _autosave->path());
-    // Unsaved changes of the map's file: Save writes there, closing asks.
-    restored->markunsaved();
+    // The newest copy's floor is shown, in the dungeon of its folder; each
+    // other copy takes the place of its floor there.
+    Floor *first = nullptr;
+    for (RecoveryOffer::Restored &copy : copies) {
+        copy.map->filename = copy.info.mapfile;
+        copy.map->filestamp = copy.info.stamp;
+        Floor *floor =
+            first ? _dungeon->adopt(std::move(copy.map)) : _dungeon->reset(std::move(copy.map));
+        if (!first)
+            first = floor;
+        // Unsaved changes of the floor's file: Save writes there, closing asks.
+        floor->markunsaved();
+        _autosave->adopt(floor, copy.copy);
+    }
     reporttitle();
 }

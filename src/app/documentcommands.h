@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recoveryfile.h"
+#include "recoveryoffer.h"
 
 #include <QObject>
 #include <QString>
@@ -88,11 +88,12 @@ public:
     void undo_triggered();
     void redo_triggered();
 
-    // The program closes: the recovery copy goes, after any write under way.
+    // The program closes: the recovery copies go, after any write under way.
     void closing();
-    // At start-up: offers each recovery copy left by an editor that no longer
-    // runs, newest first, until one is restored (see RecoveryOffer). The
-    // copies that cannot be read are set aside under another name and
+    // At start-up: offers the recovery copies left by editors that no longer
+    // run, newest first, one question per dungeon, until one is restored (see
+    // RecoveryOffer); restoring puts each floor's changes back into that floor.
+    // The copies that cannot be read are set aside under another name and
     // reported in one message.
     void offerrecovery();
     AutoSave *autosave() const { return _autosave; }
@@ -120,8 +121,10 @@ private:
 
     Dungeon *_dungeon;
     QWidget *_dialogparent;
-    // Makes map, read from the recovery copy at copy, the current document.
-    void restore(std::unique_ptr<MapEngine> map, const QString &copy);
+    // Opens the dungeon of the copies chosen, the first one's floor shown,
+    // and puts each copy's map in its floor as unsaved changes; the copies
+    // become this editor's own.
+    void restore(std::vector<RecoveryOffer::Restored> copies);
     void autosavefailed(const QString &message);
 
     AutoSave *_autosave;

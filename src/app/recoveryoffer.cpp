@@ -3,6 +3,7 @@
 #include "documentcommands.h"
 #include "filename.h"
 #include "mapengine.h"
+#include "naturalorder.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -14,6 +15,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -23,15 +25,26 @@ QString shown(const QString &path)
     return QDir::toNativeSeparators(FileName::display(path));
 }
 
+// The folder of the map a copy was kept for; empty for an untitled map.
+QString dungeonof(const RecoveryFile::Info &info)
+{
+    return info.mapfile.isEmpty() ? QString() : QFileInfo(info.mapfile).absolutePath();
+}
+
+QString floorof(const RecoveryFile::Info &info)
+{
+    return info.mapfile.isEmpty() ? QString()
+                                  : QDir::cleanPath(QFileInfo(info.mapfile).absoluteFilePath());
+}
+
 } // namespace
 
-RecoveryOffer::RecoveryOffer(QWidget *dialogparent, const QString &directory,
-                             const QString &ownname)
-    : _dialogparent(dialogparent), _directory(directory), _ownname(ownname)
+RecoveryOffer::RecoveryOffer(QWidget *dialogparent, const QString &directory)
+    : _dialogparent(dialogparent), _directory(directory)
 {
 }
 
-RecoveryOffer::Chosen RecoveryOffer::run()
+std::vector<RecoveryOffer::Restored> RecoveryOffer::run()
 {
     // What the threads fill is shared with them: a wait cancelled leaves
     // the thread to end on its own, with its results.
@@ -42,31 +55,88 @@ RecoveryOffer::Chosen RecoveryOffer::run()
     };
     auto listing = std::make_shared<Listing>();
     const QString directory = _directory;
-    const QString own = _ownname;
     const bool listed = wait(
-        [listing, directory, own] {
+        [listing, directory] {
             const QFileInfoList copies = QDir(directory).entryInfoList(
                 {QLatin1Char('*') + RecoveryFile::suffix}, QDir::Files, QDir::Time);
             for (const QFileInfo &copy : copies) {
-                if (copy.fileName() == own)
-                    continue;
                 const QString path = copy.filePath();
                 RecoveryFile::Info info;
                 QString error;
                 if (!RecoveryFile::readinfo(path, &info, &error))
                     listing->setaside.append({path, RecoveryFile::setaside(path), error});
-                // Another editor running now keeps its own copy.
+                // An editor running now (this one too) keeps its own copies.
                 else if (!RecoveryFile::running(info))
-                    listing->found.append({path, info});
+                    listing->found.append(
+                        {path, info, copy.size(), dungeonof(info), floorof(info)});
             }
         },
         QStringLiteral("復元用のコピーを探しています…"));
-    Chosen chosen;
+    std::vector<Restored> chosen;
     if (!listed)
         return chosen;
 
     QVector<SetAside> setaside = listing->setaside;
-    for (const Found &found : qAsConst(listing->found)) {
+    for (const Group &group : groups(listing->found)) {
+        std::vector<Restored> read;
+        // Read before asking, so that only copies that can be restored are offered.
+        if (!readgroup(group, &read, &setaside))
+            break;
+        if (read.empty())
+            continue;
+        const int answer = ask(read);
+        if (answer > 0) {
+            chosen = std::move(read);
+            break;
+        }
+        if (answer < 0)
+            break;
+        for (const Restored &copy : read)
+            RecoveryFile::remove(copy.copy);
+    }
+    if (!setaside.isEmpty())
+        report(setaside);
+    return chosen;
+}
+
+QVector<RecoveryOffer::Group> RecoveryOffer::groups(const QVector<Found> &found)
+{
+    // found is newest first, and so are the groups, by their newest copy.
+    QVector<Group> groups;
+    for (const Found &copy : found) {
+        Group *joined = nullptr;
+        // A copy joins the copies its editor kept of the same dungeon, unless
+        // the group holds its floor already (a second copy of one floor is
+        // offered on its own) or is full.
+        for (Group &group : groups) {
+            const Found &first = group.first();
+            if (copy.folder.isEmpty() || first.folder != copy.folder ||
+                first.info.pid != copy.info.pid ||
+                first.info.processstart != copy.info.processstart || group.size() >= maxpergroup)
+                continue;
+            qint64 bytes = copy.size;
+            bool samefloor = false;
+            for (const Found &member : qAsConst(group)) {
+                bytes += member.size;
+                samefloor = samefloor || member.floor == copy.floor;
+            }
+            if (!samefloor && bytes <= maxgroupbytes) {
+                joined = &group;
+                break;
+            }
+        }
+        if (joined)
+            joined->append(copy);
+        else
+            groups.append(Group{copy});
+    }
+    return groups;
+}
+
+bool RecoveryOffer::readgroup(const Group &group, std::vector<Restored> *read,
+                              QVector<SetAside> *setaside)
+{
+    for (const Found &found : group) {
         struct Reading
         {
             std::unique_ptr<MapEngine> map;
@@ -76,8 +146,7 @@ RecoveryOffer::Chosen RecoveryOffer::run()
         };
         auto reading = std::make_shared<Reading>();
         const QString path = found.path;
-        // Read before asking, so that only a copy that can be restored is offered.
-        const bool read = wait(
+        const bool done = wait(
             [reading, path] {
                 QByteArray document;
                 if (RecoveryFile::read(path, &reading->info, &document, &reading->error)) {
@@ -89,26 +158,14 @@ RecoveryOffer::Chosen RecoveryOffer::run()
                     reading->aside = RecoveryFile::setaside(path);
             },
             QStringLiteral("復元用のコピー %1 を読んでいます…").arg(shown(path)));
-        if (!read)
-            break;
-        if (!reading->map) {
-            setaside.append({path, reading->aside, reading->error});
-            continue;
-        }
-        const int answer = ask(reading->info);
-        if (answer > 0) {
-            chosen.map = std::move(reading->map);
-            chosen.info = reading->info;
-            chosen.copy = path;
-            break;
-        }
-        if (answer < 0)
-            break;
-        RecoveryFile::remove(path);
+        if (!done)
+            return false;
+        if (reading->map)
+            read->push_back({std::move(reading->map), reading->info, path});
+        else
+            setaside->append({path, reading->aside, reading->error});
     }
-    if (!setaside.isEmpty())
-        report(setaside);
-    return chosen;
+    return true;
 }
 
 bool RecoveryOffer::wait(const std::function<void()> &work, const QString &label)
@@ -144,17 +201,41 @@ bool RecoveryOffer::wait(const std::function<void()> &work, const QString &label
     return *done;
 }
 
-int RecoveryOffer::ask(const RecoveryFile::Info &info)
+QString RecoveryOffer::floorlist(const std::vector<Restored> &copies)
 {
-    const QString map = info.mapfile.isEmpty()
-                            ? DocumentCommands::getfilename(QString())
-                            : QStringLiteral("%1 (%2)").arg(
-                                  DocumentCommands::getfilename(info.mapfile), shown(info.mapfile));
+    // In the order the floor panel lists them.
+    QStringList names;
+    for (const Restored &copy : copies)
+        names << DocumentCommands::getfilename(copy.info.mapfile);
+    std::sort(names.begin(), names.end(), &NaturalOrder::less);
+    if (names.size() > namedinmessage) {
+        const int more = names.size() - namedinmessage;
+        names.erase(names.begin() + namedinmessage, names.end());
+        names << QStringLiteral("ほかに %1 個").arg(more);
+    }
+    return names.join(QStringLiteral("、"));
+}
+
+int RecoveryOffer::ask(const std::vector<Restored> &copies)
+{
+    // The newest copy comes first: its time is the changes' latest.
+    const RecoveryFile::Info &info = copies.front().info;
+    QString what;
+    if (copies.size() > 1)
+        what = QStringLiteral("ダンジョン: %1\nフロア (%2 個): %3")
+                   .arg(shown(dungeonof(info)))
+                   .arg(copies.size())
+                   .arg(floorlist(copies));
+    else if (info.mapfile.isEmpty())
+        what = QStringLiteral("地図: %1").arg(DocumentCommands::getfilename(QString()));
+    else
+        what = QStringLiteral("地図: %1 (%2)")
+                   .arg(DocumentCommands::getfilename(info.mapfile), shown(info.mapfile));
     QMessageBox box(QMessageBox::Question, QStringLiteral("復元"),
                     QStringLiteral("保存されていない変更が残っています。\n"
-                                   "地図: %1\n書き込まれた日時: %2\n"
+                                   "%1\n書き込まれた日時: %2\n"
                                    "復元しますか?")
-                        .arg(map, QLocale().toString(info.written, QLocale::LongFormat)),
+                        .arg(what, QLocale().toString(info.written, QLocale::LongFormat)),
                     QMessageBox::NoButton, _dialogparent);
     QPushButton *restorebutton = box.addButton(QStringLiteral("復元する"), QMessageBox::AcceptRole);
     QPushButton *discardbutton =

@@ -215,13 +215,17 @@ RecoveryFile::Info RecoveryFile::thisprocess()
     return info;
 }
 
-QString RecoveryFile::filename(const Info &info)
+QString RecoveryFile::filename(const Info &info, const QString &tag)
 {
     // The start is part of the name: a process given the id of one that
     // crashed keeps its own copy and leaves the crashed one to be offered.
     QString start = info.processstart;
-    start.remove(QRegularExpression(QStringLiteral("[^0-9A-Za-z]")));
-    return QStringLiteral("karvelo-%1-%2%3").arg(info.pid).arg(start, suffix);
+    static const QRegularExpression unsafe(QStringLiteral("[^0-9A-Za-z]"));
+    start.remove(unsafe);
+    QString name = QStringLiteral("karvelo-%1-%2").arg(info.pid).arg(start);
+    if (!tag.isEmpty())
+        name += QLatin1Char('-') + QString(tag).remove(unsafe);
+    return name + suffix;
 }
 
 QString RecoveryFile::processstart(qint64 pid)

@@ -10,8 +10,9 @@
 
 // A recovery copy of the open document: the text of its last snapshot, kept
 // while it has unsaved changes so that a crash or a power cut costs at most
-// the last few edits. Each running editor keeps its own copy, named after its
-// process; a copy whose process is gone was left by a crash.
+// the last few edits. Each running editor keeps its own copies, one per floor
+// with unsaved changes, named after its process; a copy whose process is gone
+// was left by a crash.
 //
 // The file: a first line "Karvelo recovery 1", a second line holding a JSON
 // object (process, its start, the map's file, when it was written, the stamp
@@ -70,8 +71,9 @@ public:
 
     // This process as a copy records it.
     static Info thisprocess();
-    // The file name of this process's copy.
-    static QString filename(const Info &info);
+    // The file name of a copy of this process: tag tells its copies apart
+    // (one per floor); none, for a single copy.
+    static QString filename(const Info &info, const QString &tag = QString());
     // True while the editor that wrote the copy still runs: its process
     // exists and started when the copy says. A copy without a start, on a
     // system that tells the start of a process, was not written by an editor

@@ -1,4 +1,6 @@
 #include "autosave.h"
+#include "dungeon.h"
+#include "floor.h"
 #include "documentcommands.h"
 #include "karveloasksavedialog.h"
 #include "mainframe.h"
@@ -68,8 +70,10 @@ void drawbox(MainWindow &window)
         {canvas->cellrect(2, 2).topLeft() + half, canvas->cellrect(3, 2).topLeft() + half});
 }
 
-// The child editor: opens the map, draws a box with the pointer and runs
-// until it is killed. Prints its recovery copy's path once it is written.
+// The child editor: opens the map, draws a box with the pointer, and when
+// given a second floor of the map's folder, shows that floor and draws a box
+// there too; then runs until it is killed. Prints the path of each recovery
+// copy it writes.
 int childeditor(int argc, char *argv[])
 {
     QApplication app(argc, argv);
@@ -81,6 +85,14 @@ int childeditor(int argc, char *argv[])
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
     drawbox(window);
+    if (args.size() > 4) {
+        if (!window.dungeon()->show(window.dungeon()->find(args.at(4)))) {
+            QTextStream(stderr) << "the second floor could not be shown\n";
+            return 1;
+        }
+        QApplication::processEvents();
+        drawbox(window);
+    }
     if (windowhistory()->commited()) {
         QTextStream(stderr) << "the drag made no edit\n";
         return 1;
@@ -105,6 +117,51 @@ QStringList copies(const QString &pattern = QLatin1Char('*') + RecoveryFile::suf
     return QDir(AutoSave::directory()).entryList({pattern}, QDir::Files, QDir::Name);
 }
 
+// The recovery copies in the folder by the map file each was kept for, with
+// the text each holds; a map kept in two copies is reported in *shared.
+QMap<QString, QString> copiesbyfloor(QStringList *shared)
+{
+    QMap<QString, QString> found;
+    for (const QString &name : copies()) {
+        RecoveryFile::Info info;
+        QByteArray text;
+        if (!RecoveryFile::read(AutoSave::directory() + QLatin1Char('/') + name, &info, &text,
+                                nullptr))
+            continue;
+        if (found.contains(info.mapfile))
+            *shared << info.mapfile;
+        found.insert(info.mapfile, QString::fromUtf8(text));
+    }
+    return found;
+}
+
+// Answers every modal message box shown while it lives with the button
+// named answer, or closes one without it; keeps the text of each.
+class Answerer
+{
+public:
+    explicit Answerer(const QString &answer)
+    {
+        QObject::connect(&_poller, &QTimer::timeout, [this, answer] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            shown << box->text();
+            for (QAbstractButton *button : box->buttons())
+                if (button->text() == answer) {
+                    button->click();
+                    return;
+                }
+            box->close();
+        });
+        _poller.start(5);
+    }
+    QStringList shown;
+
+private:
+    QTimer _poller;
+};
+
 } // namespace
 
 class TestRecovery : public QObject
@@ -116,6 +173,11 @@ private slots:
     void cleanup();
 
     void restoreafterakill();
+    void floorsofakillededitorcomeback();
+    void everychangedfloorkeepsitsowncopy_data();
+    void everychangedfloorkeepsitsowncopy();
+    void copynamesdiffer();
+    void onequestionperdungeon();
     void copygoeswhenthechangesend_data();
     void copygoeswhenthechangesend();
     void copiesofotherprocesses_data();
@@ -132,10 +194,13 @@ private slots:
 private:
     std::unique_ptr<MainWindow> makewindow(const QString &mapfile = QString());
     QString examplecopy() const;
+    // A new 20 x 20 map as the floor name of the test's folder.
+    QString floorfile(const QString &name) const;
     void edit();
-    // Writes a copy as the editor of process pid (started at start) would.
-    QString writecopy(qint64 pid, const QString &start, const QString &mapfile,
-                      const QString &text);
+    // Writes a copy as the editor of process pid (started at start) would;
+    // tag tells the copies of one editor apart.
+    QString writecopy(qint64 pid, const QString &start, const QString &mapfile, const QString &text,
+                      const QString &tag = QString());
 
     std::unique_ptr<QTemporaryDir> _dir;
     int _edits = 0;
@@ -169,6 +234,13 @@ QString TestRecovery::examplecopy() const
     return copy;
 }
 
+QString TestRecovery::floorfile(const QString &name) const
+{
+    const QString file = _dir->filePath(name + QStringLiteral(".karvelo"));
+    QFile::copy(QStringLiteral(KARVELO_TEST_DATA "/maps/new.karvelo"), file);
+    return file;
+}
+
 void TestRecovery::edit()
 {
     windowmap()->setmark(0, 0, QString::number(++_edits));
@@ -176,14 +248,17 @@ void TestRecovery::edit()
 }
 
 QString TestRecovery::writecopy(qint64 pid, const QString &start, const QString &mapfile,
-                                const QString &text)
+                                const QString &text, const QString &tag)
 {
     RecoveryFile::Info info;
     info.pid = pid;
     info.processstart = start;
     info.mapfile = mapfile;
     info.written = QDateTime::currentDateTime();
-    const QString path = AutoSave::directory() + QLatin1Char('/') + RecoveryFile::filename(info);
+    QString name = RecoveryFile::filename(info);
+    if (!tag.isEmpty())
+        name.insert(name.size() - RecoveryFile::suffix.size(), QLatin1Char('-') + tag);
+    const QString path = AutoSave::directory() + QLatin1Char('/') + name;
     if (!writefile(path, RecoveryFile::compose(info, {text.toUtf8()})))
         return QString();
     return path;
@@ -242,6 +317,222 @@ void TestRecovery::restoreafterakill()
     QTRY_COMPARE(copies(), QStringList());
 }
 
+// An editor killed with changes on two floors, one of them switched away
+// from: after the restart one question names both floors, and restoring
+// brings each floor's changes back into that floor of the dungeon.
+void TestRecovery::floorsofakillededitorcomeback()
+{
+    const QString b1f = floorfile(QStringLiteral("b1f"));
+    const QString b2f = floorfile(QStringLiteral("b2f"));
+    const QString b10f = floorfile(QStringLiteral("b10f"));
+    const QByteArray original = readfile(b1f);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {childflag, b1f, _dir->path(), b2f});
+    QVERIFY(child.waitForStarted());
+    QSet<QString> written;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            while (child.canReadLine())
+                written.insert(QString::fromLocal8Bit(child.readLine()).trimmed());
+            return written.size() == 2;
+        }(),
+        60000);
+    child.kill();
+    QVERIFY(child.waitForFinished());
+    for (const QString &file : {b1f, b2f})
+        QCOMPARE(readfile(file), original);
+
+    const auto window = makewindow();
+    QString question;
+    whenmodal<QMessageBox>([&](QMessageBox *box) {
+        question = box->text();
+        box->defaultButton()->click();
+    });
+    window->offerrecovery();
+    QVERIFY2(question.contains(QDir::toNativeSeparators(_dir->path())), qPrintable(question));
+    QVERIFY2(question.contains(QStringLiteral("b1f、b2f")), qPrintable(question));
+    QVERIFY2(!question.contains(QStringLiteral("b10f")), qPrintable(question));
+
+    // Both floors hold their box as unsaved changes; the floor without a copy
+    // is listed, clean.
+    Dungeon *dungeon = window->dungeon();
+    QCOMPARE(dungeon->floors().size(), 3);
+    for (const QString &file : {b1f, b2f}) {
+        Floor *floor = dungeon->find(file);
+        QVERIFY(floor && floor->isread());
+        QCOMPARE(floor->map()->getdata(1, 1, QLatin1Char('h')), 1);
+        QCOMPARE(floor->map()->getdata(4, 2, QLatin1Char('v')), 1);
+        QVERIFY(!floor->clean());
+    }
+    QVERIFY(dungeon->find(b10f)->clean());
+    QVERIFY(window->floor() == dungeon->find(b1f) || window->floor() == dungeon->find(b2f));
+    QVERIFY(showntitle(window.get()).endsWith(QStringLiteral("* - Karvelo")));
+    for (const QString &copy : written)
+        QVERIFY2(!QFile::exists(copy), qPrintable(copy));
+
+    // Saved one by one: each file holds its own floor's box, and each copy
+    // goes with its floor's changes.
+    ModalGuard guard;
+    for (const QString &file : {b1f, b2f}) {
+        QVERIFY(dungeon->show(dungeon->find(file)));
+        QVERIFY(window->save_triggered());
+        MapEngine saved(1, 1, 1, 1, 0, 0);
+        QVERIFY(saved.load(file));
+        QCOMPARE(saved.getdata(1, 1, QLatin1Char('h')), 1);
+    }
+    QCOMPARE(guard.opened(), 0);
+    QTRY_COMPARE(copies(), QStringList());
+}
+
+void TestRecovery::everychangedfloorkeepsitsowncopy_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QStringList>("kept");
+    QTest::newRow("b2f saved") << "save" << QStringList{"b1f"};
+    QTest::newRow("b1f shown again and saved") << "save b1f" << QStringList{"b2f"};
+    QTest::newRow("new, changes discarded") << "new" << QStringList();
+}
+
+// Each floor with changes has its own copy, written whether it is shown or
+// not, holding that floor's map; it goes when that floor's changes end, and
+// the other floor's copy stays.
+void TestRecovery::everychangedfloorkeepsitsowncopy()
+{
+    QFETCH(QString, end);
+    QFETCH(QStringList, kept);
+    const QMap<QString, QString> files{{QStringLiteral("b1f"), floorfile(QStringLiteral("b1f"))},
+                                       {QStringLiteral("b2f"), floorfile(QStringLiteral("b2f"))}};
+    auto window = makewindow(files.value(QStringLiteral("b1f")));
+    Dungeon *dungeon = window->dungeon();
+    AutoSave *autosave = window->document()->autosave();
+    Floor *b1f = dungeon->find(files.value(QStringLiteral("b1f")));
+    Floor *b2f = dungeon->find(files.value(QStringLiteral("b2f")));
+    QVERIFY(b1f && b2f);
+    const auto texts = [&](const QStringList &names) {
+        QMap<QString, QString> wanted;
+        for (const QString &name : names) {
+            Floor *floor = dungeon->find(files.value(name));
+            wanted.insert(floor->filename(), floor->map()->savestring());
+        }
+        return wanted;
+    };
+
+    // Switched away from before its copy was written: b1f still gets one.
+    edit();
+    QVERIFY(dungeon->show(b2f));
+    autosave->writenow();
+    autosave->waitfordone();
+    QStringList shared;
+    QTRY_COMPARE(copiesbyfloor(&shared), texts({QStringLiteral("b1f")}));
+
+    edit();
+    autosave->writenow();
+    autosave->waitfordone();
+    QTRY_COMPARE(copiesbyfloor(&shared), texts({QStringLiteral("b1f"), QStringLiteral("b2f")}));
+    QCOMPARE(shared, QStringList());
+    QCOMPARE(copies().size(), 2);
+
+    // Only discarding asks.
+    auto guard = end == QLatin1String("new") ? nullptr : std::make_unique<ModalGuard>();
+    if (end == QLatin1String("save")) {
+        QVERIFY(window->save_triggered());
+    } else if (end == QLatin1String("save b1f")) {
+        QVERIFY(dungeon->show(b1f));
+        QVERIFY(window->save_triggered());
+    } else {
+        whenmodal<KarveloAskSaveDialog>(
+            [](KarveloAskSaveDialog *box) { box->button(QMessageBox::Discard)->click(); });
+        QVERIFY(window->new_triggered());
+    }
+    autosave->waitfordone();
+    if (guard)
+        QCOMPARE(guard->opened(), 0);
+    QCOMPARE(copiesbyfloor(&shared), texts(kept));
+    QCOMPARE(copies().size(), kept.size());
+}
+
+// Copy names are told apart by floor and by editor: two untitled maps, one
+// file open in two windows, a floor renamed to where another one was.
+void TestRecovery::copynamesdiffer()
+{
+    AutoSave first;
+    AutoSave second;
+    const auto floor = [](const QString &file) {
+        auto map = std::make_unique<MapEngine>(3, 3, 1, -1, 0, 2);
+        map->filename = file;
+        return std::make_unique<Floor>(std::move(map));
+    };
+    const QString a = _dir->filePath(QStringLiteral("a.karvelo"));
+    const QString b = _dir->filePath(QStringLiteral("b.karvelo"));
+    const auto untitled1 = floor(QString());
+    const auto untitled2 = floor(QString());
+    const auto a1 = floor(a);
+    const auto a2 = floor(a);
+    const auto renamed = floor(b);
+    const QStringList names{first.path(untitled1.get()), second.path(untitled2.get()),
+                            first.path(a1.get()), second.path(a2.get()), first.path(renamed.get())};
+    QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
+    const QString pid = QStringLiteral("-%1-").arg(QCoreApplication::applicationPid());
+    for (const QString &name : names)
+        QVERIFY2(QFileInfo(name).fileName().contains(pid), qPrintable(name));
+    // A floor keeps its name when its file is renamed; a new floor of the old
+    // file gets a name of its own.
+    renamed->setfilename(a);
+    QCOMPARE(first.path(renamed.get()), names.at(4));
+    const auto another = floor(b);
+    QVERIFY(!names.contains(first.path(another.get())));
+}
+
+// The copies a dead editor kept of one dungeon are offered in one question
+// naming its floors in the panel's order; another dungeon, an untitled map
+// and a second copy of a floor each have a question of their own. Declining
+// removes the copies; a copy that cannot be read is set aside and left out.
+void TestRecovery::onequestionperdungeon()
+{
+    const QString dungeon = _dir->filePath(QStringLiteral("dungeon"));
+    const QString other = _dir->filePath(QStringLiteral("other"));
+    const QString text = MapEngine(5, 5, 1, -1, 0, 4).savestring();
+    const qint64 dead = 2147483646;
+    QStringList written;
+    const QString start = QStringLiteral("1");
+    for (const QString name : {"b10f", "b2f", "b1f"})
+        written << writecopy(dead, start, dungeon + '/' + name + ".karvelo", text, name);
+    written << writecopy(dead, start, other + "/x.karvelo", text, QStringLiteral("x"));
+    written << writecopy(dead, start, QString(), text, QStringLiteral("untitled"));
+    // Another dead editor of the same dungeon.
+    written << writecopy(dead - 1, start, dungeon + "/b1f.karvelo", text);
+    const QString damaged =
+        writecopy(dead, start, dungeon + "/b3f.karvelo", QStringLiteral("map: ["), "b3f");
+    QVERIFY(!written.contains(QString()) && !damaged.isEmpty());
+
+    const auto window = makewindow();
+    const QString before = windowmap()->savestring();
+    Answerer answerer(QStringLiteral("破棄する"));
+    window->offerrecovery();
+    QStringList questions;
+    QStringList warnings;
+    for (const QString &shown : qAsConst(answerer.shown))
+        (shown.contains(QStringLiteral("復元しますか")) ? questions : warnings) << shown;
+    QCOMPARE(questions.size(), 4);
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.first().contains(QFileInfo(damaged).fileName()),
+             qPrintable(warnings.first()));
+    QStringList named = questions.filter(QStringLiteral("b1f、b2f、b10f"));
+    QCOMPARE(named.size(), 1);
+    QVERIFY2(named.first().contains(QDir::toNativeSeparators(dungeon)) &&
+                 !named.first().contains(QStringLiteral("b3f")),
+             qPrintable(named.first()));
+    QCOMPARE(questions.filter(QStringLiteral("x (")).size(), 1);
+    QCOMPARE(questions.filter(QStringLiteral("無題")).size(), 1);
+    QCOMPARE(questions.filter(QStringLiteral("b1f (")).size(), 1);
+    for (const QString &copy : qAsConst(written))
+        QVERIFY2(!QFile::exists(copy), qPrintable(copy));
+    QVERIFY(QFile::exists(damaged + RecoveryFile::unreadablesuffix));
+    QCOMPARE(windowmap()->savestring(), before);
+    QVERIFY(windowhistory()->commited());
+}
+
 void TestRecovery::copygoeswhenthechangesend_data()
 {
     QTest::addColumn<QString>("end");
@@ -261,7 +552,7 @@ void TestRecovery::copygoeswhenthechangesend()
     edit();
     QSignalSpy written(window->document()->autosave(), &AutoSave::written);
     QTRY_COMPARE_WITH_TIMEOUT(written.count(), 1, 30000);
-    const QString copy = window->document()->autosave()->path();
+    const QString copy = window->document()->autosave()->path(window->floor());
     QVERIFY(QFile::exists(copy));
     // The copy holds the current snapshot and the map's file.
     RecoveryFile::Info info;
@@ -508,10 +799,11 @@ void TestRecovery::copyneverwrittenthroughalink()
     const QByteArray original = readfile(file);
     auto window = makewindow(file);
     AutoSave *autosave = window->document()->autosave();
+    const QString own = autosave->path(window->floor());
     // Opening the map removes any copy: after that, the link is planted.
     autosave->waitfordone();
     QVERIFY(QDir().mkpath(AutoSave::directory()));
-    QVERIFY(QFile::link(tothemap ? file : other, autosave->path()));
+    QVERIFY(QFile::link(tothemap ? file : other, own));
     QSignalSpy failed(autosave, &AutoSave::writefailed);
     QSignalSpy written(autosave, &AutoSave::written);
     edit();
@@ -524,11 +816,11 @@ void TestRecovery::copyneverwrittenthroughalink()
         QCOMPARE(failed.count(), 1);
         QVERIFY2(failed.first().first().toString().contains(QDir::toNativeSeparators(file)),
                  qPrintable(failed.first().first().toString()));
-        QVERIFY(QFileInfo(autosave->path()).isSymLink());
+        QVERIFY(QFileInfo(own).isSymLink());
     } else {
         QCOMPARE(written.count(), 1);
-        QVERIFY(!QFileInfo(autosave->path()).isSymLink());
-        QVERIFY(RecoveryFile::read(autosave->path(), nullptr, nullptr, nullptr));
+        QVERIFY(!QFileInfo(own).isSymLink());
+        QVERIFY(RecoveryFile::read(own, nullptr, nullptr, nullptr));
     }
     // Closing removes the copy, never the map the link leads to.
     whenmodal<KarveloAskSaveDialog>(
