@@ -4,6 +4,7 @@
 #include "mapengine.h"
 #include "mapimages.h"
 #include "mapsheet.h"
+#include "pdfmappages.h"
 #include "pdfunicodefilter.h"
 #include "pngstreamwriter.h"
 #include "safefilewriter.h"
@@ -15,8 +16,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QLocale>
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 
@@ -27,8 +26,6 @@ namespace {
 
 // Sheet pixels are the canvas's pixels: 96 to the inch on every device.
 constexpr int sheetdpi = 96;
-// 200 inches in PDF pixels (sheet pixels at 100 %).
-constexpr int maxpdfpage = 200 * sheetdpi;
 
 double factor(const ExportOptions &options)
 {
@@ -68,13 +65,6 @@ void applyscale(QPainter &painter, double z)
     painter.scale(z, z);
     // Downscaled pixel art keeps its one-pixel lines only when smoothed.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, z < 1.0);
-}
-
-QPageLayout sheetpage(const QSize &pixels)
-{
-    const QSizeF points = QSizeF(pixels) * 72.0 / sheetdpi;
-    return QPageLayout(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch),
-                       QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
 }
 
 } // namespace
@@ -207,69 +197,17 @@ bool MapExporter::writesvg(const MapEngine &map, const MapImages &images,
     return painter.end() && painted;
 }
 
-namespace {
-
-// How the map area of a PDF is cut into pages: columns by rows of pages of
-// at most side by side PDF pixels.
-struct PdfPages
-{
-    QSize whole;
-    QSize side;
-    int columns = 1;
-    int rows = 1;
-    QSize pagesize(int column, int row) const
-    {
-        return QSize(std::min(side.width(), whole.width() - column * side.width()),
-                     std::min(side.height(), whole.height() - row * side.height()));
-    }
-};
-
-PdfPages pdfpages(const MapSheet &sheet, const MapEngine &map, const MapImages &images, double z)
-{
-    PdfPages pages;
-    const QSize area = sheet.mapareasize();
-    pages.whole = scaled(area, z);
-    // At most 200 inches a side, the most PDF readers open, and at most so
-    // many cells a side; the rulers and the map's edges come on top of the
-    // cells, so that a map of twice the cells takes two pages, not three.
-    const auto side = [&](int pitch, int cells, int extent) {
-        const int edges = extent - cells * pitch;
-        const double most = (double(MapExporter::maxpdfpagecells) * pitch + edges) * z;
-        return std::max(1, int(std::min<double>(maxpdfpage, std::floor(most))));
-    };
-    pages.side = QSize(side(MapRenderer::pitchx(images), map.width(), area.width()),
-                       side(MapRenderer::pitchy(images), map.height(), area.height()));
-    pages.columns = (pages.whole.width() + pages.side.width() - 1) / pages.side.width();
-    pages.rows = (pages.whole.height() + pages.side.height() - 1) / pages.side.height();
-    return pages;
-}
-
-QString toomanypages(qint64 pages)
-{
-    const QLocale c = QLocale::c();
-    return QStringLiteral("この倍率では PDF が %1 ページになり、上限の %2 ページを超えます。"
-                          "倍率を下げるか、PNG か SVG で書き出してください")
-        .arg(c.toString(pages), c.toString(MapExporter::maxpdfpages));
-}
-
-} // namespace
-
 // The map, with its rulers, on pages of its own size; the notes list on A4
 // pages after it.
 bool MapExporter::writepdf(const MapEngine &map, const MapImages &images,
                            const ExportOptions &options, QIODevice &device, const QString &title,
                            QString *reason, const Progress &progress)
 {
-    MapSheet sheet(map, images, options, MapRenderer::Tiles::Paths, uifont());
-    const double z = factor(options);
-    // A larger map goes on across pages, left to right, then top to bottom.
-    // A page's content is held until the page is done, so the bound on a
-    // page's cells also bounds the memory a large map takes.
-    const PdfPages pages = pdfpages(sheet, map, images, z);
-    const qint64 mappages = qint64(pages.columns) * pages.rows;
-    if (mappages > maxpdfpages) {
+    const PdfMapPages pages(map, images, options);
+    const QString refusal = pages.refusal();
+    if (!refusal.isEmpty()) {
         if (reason)
-            *reason = toomanypages(mappages);
+            *reason = refusal;
         return false;
     }
     PdfUnicodeFilter filter(device);
@@ -278,51 +216,16 @@ bool MapExporter::writepdf(const MapEngine &map, const MapImages &images,
     pdf.setResolution(sheetdpi);
     pdf.setCreator(QStringLiteral("Karvelo"));
     pdf.setTitle(title);
-    pdf.setPageLayout(sheetpage(pages.pagesize(0, 0)));
+    pdf.setPageLayout(pages.firstlayout());
     QPainter painter;
     if (!painter.begin(&pdf))
         return false;
-    const int total = int(mappages) + 1;
-    for (int row = 0; row < pages.rows; ++row) {
-        for (int column = 0; column < pages.columns; ++column) {
-            const int page = row * pages.columns + column;
-            if (progress && !progress(page, total))
-                return false;
-            if (page > 0) {
-                pdf.setPageLayout(sheetpage(pages.pagesize(column, row)));
-                if (!pdf.newPage())
-                    return false;
-            }
-            const QPoint corner(column * pages.side.width(), row * pages.side.height());
-            // The sheet's pixels that reach the page, with one to spare.
-            const QRect shown(int(std::floor(corner.x() / z)) - 1,
-                              int(std::floor(corner.y() / z)) - 1,
-                              int(std::ceil(pages.side.width() / z)) + 3,
-                              int(std::ceil(pages.side.height() / z)) + 3);
-            painter.save();
-            painter.translate(-corner);
-            painter.scale(z, z);
-            sheet.paintmaparea(painter, shown & QRect(QPoint(0, 0), sheet.mapareasize()));
-            painter.restore();
-        }
-    }
-    if (progress && !progress(total - 1, total))
+    const int total = int(pages.count());
+    int done = 0;
+    if (!pages.paint(pdf, painter, true, [&] { return !progress || progress(done++, total); }))
         return false;
-
-    if (!sheet.noteslines().isEmpty()) {
-        const QPageLayout notespage(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                    QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
-        sheet.setnoteswidth(notespage.paintRectPixels(sheetdpi).width());
-        const auto &lines = sheet.noteslines();
-        pdf.setPageLayout(notespage);
-        const int perpage =
-            std::max(1, notespage.paintRectPixels(sheetdpi).height() / sheet.notelineheight());
-        for (int first = 0; first < lines.size(); first += perpage) {
-            if (!pdf.newPage())
-                return false;
-            sheet.paintnotes(painter, 0, 0, first, perpage);
-        }
-    }
+    if (progress && !progress(total, total))
+        return false;
     return painter.end();
 }
 
