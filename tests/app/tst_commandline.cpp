@@ -1,6 +1,7 @@
 #include "commandline.h"
 
 #include "mapengine.h"
+#include "runprogram.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,8 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-const QString binary = QStringLiteral(KARVELO_BINARY_DIR "/karvelo");
 
 bool writefile(const QString &path, const QByteArray &bytes)
 {
@@ -36,46 +35,6 @@ QByteArray smallmap()
     map.setdata(1, 1, 'h', 1);
     map.setmark(1, 1, QStringLiteral("宝"));
     return map.savestring().toUtf8();
-}
-
-struct Run
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-// Runs the program as a user would from a terminal without a display: no
-// DISPLAY, no WAYLAND_DISPLAY and no platform named.
-Run run(const QStringList &arguments, const QString &wrapper = QString(),
-        const QStringList &wrapperarguments = {}, const QStringList &setenvironment = {},
-        int timeout = 120000)
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(QLatin1String(name));
-    for (const QString &setting : setenvironment)
-        environment.insert(setting.section(QLatin1Char('='), 0, 0),
-                           setting.section(QLatin1Char('='), 1));
-    // As a desktop session has it; without one Qt warns on standard error.
-    static QTemporaryDir runtime;
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    process.setProcessEnvironment(environment);
-    if (wrapper.isEmpty())
-        process.start(binary, arguments);
-    else
-        process.start(wrapper, wrapperarguments + QStringList{binary} + arguments);
-    Run result;
-    if (!process.waitForFinished(timeout)) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    result.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return result;
 }
 
 // The program run from a shell in folder with arguments given as bytes
@@ -211,6 +170,10 @@ void TestCommandLine::parse_data()
     QTest::newRow("two maps") << QStringList{"--export", "out.png", "a.karvelo", "b.karvelo"}
                               << int(M::UsageError) << ""
                               << "" << 100 << false << false << "一つだけ";
+    QTest::newRow("three maps to a pdf")
+        << QStringList{"--export", "d.pdf", "--notes", "b2f.karvelo", "b10f.karvelo", "b1f.karvelo"}
+        << int(M::Export) << "b2f.karvelo"
+        << "d.pdf" << 100 << false << true << "";
     QTest::newRow("export without its value")
         << QStringList{"m.karvelo", "--export"} << int(M::UsageError) << ""
         << "" << 100 << false << false << "export";
@@ -248,6 +211,8 @@ void TestCommandLine::parse()
         return;
     }
     QCOMPARE(request.mapfile, map);
+    if (request.mode == CommandLine::Mode::Export)
+        QCOMPARE(request.mapfiles.constFirst(), map);
     QCOMPARE(request.output, output);
     QCOMPARE(request.options.scale, scale);
     QCOMPARE(request.options.rulers, rulers);
@@ -418,6 +383,12 @@ void TestCommandLine::withoutdisplay_data()
                                     << "bogus";
     QTest::newRow("unknown short option") << QStringList{"-x", "m"} << 2 << ""
                                           << "x";
+    QTest::newRow("several maps to a png")
+        << QStringList{"--export", "o.png", "a.karvelo", "b.karvelo"} << 2 << ""
+        << "PDF";
+    QTest::newRow("several maps to an svg")
+        << QStringList{"--export", "o.svg", "a.karvelo", "b.karvelo", "c.karvelo"} << 2 << ""
+        << "PDF";
     QTest::newRow("help") << QStringList{"--help"} << 0 << "--export <OUTPUT>"
                           << "";
     QTest::newRow("-h") << QStringList{"-h"} << 0 << "--export <OUTPUT>"
