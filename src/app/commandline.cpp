@@ -1,5 +1,6 @@
 #include "commandline.h"
 
+#include "atlaswriter.h"
 #include "filename.h"
 #include "mapengine.h"
 #include "mapexporter.h"
@@ -9,6 +10,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <cstring>
 
@@ -17,7 +19,9 @@ namespace {
 const QCommandLineOption
     exportoption(QStringLiteral("export"),
                  QStringLiteral("MAP を OUTPUT に書き出して終わります。"
-                                "形式は拡張子 (.png, .svg, .pdf) で決まります。"),
+                                "形式は拡張子 (.png, .svg, .pdf) で決まります。"
+                                "PDF には複数の MAP をダンジョンの階として、"
+                                "指定した順に目次付きで書き出せます。"),
                  QStringLiteral("OUTPUT"));
 const QCommandLineOption scaleoption(QStringLiteral("scale"),
                                      QStringLiteral("倍率 (%1〜%2 %、既定 100)。")
@@ -42,9 +46,10 @@ struct Parser
         parser.addOption(scaleoption);
         parser.addOption(rulersoption);
         parser.addOption(notesoption);
-        parser.addPositionalArgument(QStringLiteral("MAP"),
-                                     QStringLiteral("地図ファイル (.karvelo)"),
-                                     QStringLiteral("[MAP]"));
+        parser.addPositionalArgument(
+            QStringLiteral("MAP"),
+            QStringLiteral("地図ファイル (.karvelo)。PDF への書き出しには複数指定できます"),
+            QStringLiteral("[MAP...]"));
     }
     QCommandLineParser parser;
     QCommandLineOption help{QStringLiteral("help")};
@@ -95,6 +100,21 @@ const QtOption *qtoption(const QString &argument)
         if (name == QLatin1String(option.name))
             return &option;
     return nullptr;
+}
+
+// Several maps to one PDF, each a floor named after its file.
+int runatlas(const CommandLine::Request &request, QString *err)
+{
+    QVector<AtlasWriter::Floor> floors;
+    for (const QString &path : request.mapfiles)
+        floors.append({FileName::display(QFileInfo(path).completeBaseName()), path, {}});
+    const MapImages images(false);
+    QString error;
+    if (!AtlasWriter::write(floors, images, request.output, request.options, &error)) {
+        *err = error + QLatin1Char('\n');
+        return CommandLine::Failure;
+    }
+    return CommandLine::Success;
 }
 
 CommandLine::Request usageerror(const QString &error)
@@ -215,11 +235,13 @@ CommandLine::Request CommandLine::parse(const QStringList &arguments)
         return usageerror(QStringLiteral("「%1」の形式がわかりません。拡張子を .png、.svg、.pdf "
                                          "のどれかにしてください")
                               .arg(request.output));
-    if (positional.size() != 1)
-        return usageerror(positional.isEmpty()
-                              ? QStringLiteral("書き出す地図ファイルを指定してください")
-                              : QStringLiteral("地図ファイルは一つだけ指定してください"));
+    if (positional.isEmpty())
+        return usageerror(QStringLiteral("書き出す地図ファイルを指定してください"));
+    if (positional.size() > 1 && MapExporter::formatof(request.output) != MapExporter::Format::Pdf)
+        return usageerror(QStringLiteral("複数の地図は PDF にだけ書き出せます。PNG と SVG には"
+                                         "地図ファイルを一つだけ指定してください"));
     request.mapfile = positional.constFirst();
+    request.mapfiles = positional;
     if (parser.isSet(scaleoption)) {
         bool ok = false;
         const int scale = parser.value(scaleoption).toInt(&ok);
@@ -255,6 +277,8 @@ int CommandLine::run(const Request &request, QString *out, QString *err)
     case Mode::Export:
         break;
     }
+    if (request.mapfiles.size() > 1)
+        return runatlas(request, err);
     MapEngine map(1, 1, 1, -1, 0, 0);
     QString error;
     if (!map.load(request.mapfile, &error)) {

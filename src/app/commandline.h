@@ -9,7 +9,9 @@
 // that writes a file and ends without a window:
 //
 //   karvelo [MAP]
-//   karvelo --export OUTPUT [--scale PERCENT] [--rulers] [--notes] MAP
+//   karvelo --export OUTPUT [--scale PERCENT] [--rulers] [--notes] MAP...
+//
+// Several maps go to one PDF, in the order given, as the floors of a dungeon;
 //
 // plus --help, --help-all and --version. Qt's own options (-style, -platform,
 // ...) are for the window and are passed on to it.
@@ -36,7 +38,8 @@ public:
     struct Request
     {
         Mode mode = Mode::Window;
-        QString mapfile; // empty: none
+        QString mapfile;      // empty: none; the first of mapfiles for an export
+        QStringList mapfiles; // an export's maps, in the order given
         QString output;
         ExportOptions options;
         QString error; // what is wrong with a command line of mode UsageError

@@ -1,5 +1,7 @@
 #include "exportcommands.h"
 
+#include "atlaswriter.h"
+#include "dungeon.h"
 #include "exportoptionsdialog.h"
 #include "filename.h"
 #include "floor.h"
@@ -16,6 +18,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPointer>
 #include <QPrinter>
 #include <QProgressDialog>
 
@@ -24,6 +27,7 @@
 const QString ExportCommands::filters = QStringLiteral("PNG (*.png);;SVG (*.svg);;PDF (*.pdf)");
 
 ExportCommands::FileDialog ExportCommands::filedialog = &ExportCommands::runfiledialog;
+ExportCommands::FileDialog ExportCommands::atlasfiledialog = &ExportCommands::runatlasfiledialog;
 
 int ExportCommands::progressdelay = 500;
 
@@ -69,6 +73,13 @@ QString ExportCommands::runfiledialog(QWidget *parent, const QString &directory,
 {
     return QFileDialog::getSaveFileName(parent, QStringLiteral("エクスポート"), directory, filters,
                                         filter);
+}
+
+QString ExportCommands::runatlasfiledialog(QWidget *parent, const QString &directory,
+                                           QString *filter)
+{
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("ダンジョンをエクスポート"),
+                                        directory, QStringLiteral("PDF (*.pdf)"), filter);
 }
 
 QString ExportCommands::withformat(const QString &path, const QString &filter)
@@ -135,6 +146,66 @@ bool ExportCommands::exportto(const QString &path, const ExportOptions &options)
     if (written || cancelled)
         return written;
     QMessageBox::warning(_window, QStringLiteral("エクスポート"), error);
+    return false;
+}
+
+void ExportCommands::exportdungeon_triggered()
+{
+    const Dungeon *dungeon = _window->dungeon();
+    // The dungeon's folder, the PDF named after it.
+    const QString folder = dungeon->folder();
+    const QString start =
+        folder.isEmpty() ? QString() : folder + QLatin1Char('/') + QFileInfo(folder).fileName();
+    QString filter = QStringLiteral("PDF (*.pdf)");
+    const QString path = atlasfiledialog ? atlasfiledialog(_window, start, &filter)
+                                         : runatlasfiledialog(_window, start, &filter);
+    if (path.isEmpty())
+        return;
+    ExportOptions options;
+    bool fittopage = true;
+    if (!askoptions(false, &options, &fittopage))
+        return;
+    const bool pdf = MapExporter::formatof(path) == MapExporter::Format::Pdf;
+    exportdungeonto(pdf ? path : path + QStringLiteral(".pdf"), options);
+}
+
+namespace {
+
+// The dungeon's floors for the atlas, in the panel's order. A floor the
+// window holds is taken as it is; one it does not, or has let go of by the
+// time it is needed, is read from its file.
+QVector<AtlasWriter::Floor> atlasfloors(const Dungeon &dungeon)
+{
+    QVector<AtlasWriter::Floor> floors;
+    for (Floor *floor : dungeon.floors()) {
+        const QString path = floor->filename();
+        const QString name = path.isEmpty() ? QStringLiteral("無題")
+                                            : FileName::display(QFileInfo(path).completeBaseName());
+        const QPointer<Floor> held(floor);
+        floors.append({name, path, [held]() -> const MapEngine * {
+                           return held && held->isread() ? held->map() : nullptr;
+                       }});
+    }
+    return floors;
+}
+
+} // namespace
+
+bool ExportCommands::exportdungeonto(const QString &path, const ExportOptions &options)
+{
+    QString error;
+    bool written = false;
+    bool cancelled = false;
+    {
+        Progress progress(_window, QStringLiteral("「%1」にダンジョンを書き出しています…")
+                                       .arg(FileName::display(QFileInfo(path).fileName())));
+        written = AtlasWriter::write(atlasfloors(*_window->dungeon()), *mapimages(), path, options,
+                                     &error, std::ref(progress));
+        cancelled = progress.cancelled();
+    }
+    if (written || cancelled)
+        return written;
+    QMessageBox::warning(_window, QStringLiteral("ダンジョンをエクスポート"), error);
     return false;
 }
 

@@ -23,6 +23,9 @@ public:
         std::function<QString(QWidget *parent, const QString &directory, QString *filter)>;
     static FileDialog filedialog;
     static QString runfiledialog(QWidget *parent, const QString &directory, QString *filter);
+    // Asks where to write the whole dungeon (a PDF), as filedialog does.
+    static FileDialog atlasfiledialog;
+    static QString runatlasfiledialog(QWidget *parent, const QString &directory, QString *filter);
 
     // "PNG (*.png);;SVG (*.svg);;PDF (*.pdf)"
     static const QString filters;
@@ -40,6 +43,13 @@ public:
     // Writes the current map to path; a failure is shown in a warning that
     // names the file and the reason (false).
     bool exportto(const QString &path, const ExportOptions &options);
+    // Every floor of the dungeon, in the floor panel's order, to one PDF.
+    void exportdungeon_triggered();
+    // Writes the dungeon's floors to the PDF at path: a floor with unsaved
+    // changes as the window has it, the others read from their files (the
+    // open floors stay untouched). A failure is shown in a warning that
+    // names the file and the reason (false).
+    bool exportdungeonto(const QString &path, const ExportOptions &options);
     void print_triggered();
     void printpreview_triggered();
 

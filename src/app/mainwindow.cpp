@@ -172,6 +172,8 @@ void MainWindow::setmenu()
     QAction *exportact = addaction(file, "exportact", QStringLiteral("エクスポート(&E)..."),
                                    &MainWindow::export_triggered);
     exportact->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    addaction(file, "exportdungeonact", QStringLiteral("ダンジョンをエクスポート(&D)..."),
+              &MainWindow::exportdungeon_triggered);
     addaction(file, "printact", QStringLiteral("印刷(&P)..."), &MainWindow::print_triggered,
               QKeySequence::Print);
     addaction(file, "printpreviewact", QStringLiteral("印刷プレビュー(&V)..."),
@@ -272,6 +274,11 @@ void MainWindow::floorshown(Floor *floor)
 void MainWindow::export_triggered()
 {
     _export.export_triggered();
+}
+
+void MainWindow::exportdungeon_triggered()
+{
+    _export.exportdungeon_triggered();
 }
 
 void MainWindow::print_triggered()

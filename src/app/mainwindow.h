@@ -71,6 +71,7 @@ public slots:
     bool saveas_triggered();
     void exit_triggered();
     void export_triggered();
+    void exportdungeon_triggered();
     void print_triggered();
     void printpreview_triggered();
     void undo_triggered();

@@ -1,4 +1,6 @@
 #include "exportcommands.h"
+#include "dungeon.h"
+#include "floor.h"
 #include "exportoptionsdialog.h"
 #include "mainwindow.h"
 #include "windowfloor.h"
@@ -15,6 +17,8 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -51,6 +55,9 @@ private slots:
     void printpreviewrefused();
     void longexportcancelled();
     void exportontothemaprefused();
+    void dungeonmatchescommandline();
+    void dungeonfailures_data();
+    void dungeonfailures();
 
 private:
     // A map file of side by side cells with walls, in the test's folder.
@@ -75,11 +82,15 @@ void TestExportCommands::init()
         *filter = _answerfilter;
         return _answer;
     };
+    ExportCommands::atlasfiledialog = [this](QWidget *, const QString &, QString *) {
+        return _answer;
+    };
 }
 
 void TestExportCommands::cleanup()
 {
     ExportCommands::filedialog = &ExportCommands::runfiledialog;
+    ExportCommands::atlasfiledialog = &ExportCommands::runatlasfiledialog;
     config().clear();
     _dir.reset();
 }
@@ -363,6 +374,162 @@ void TestExportCommands::exportontothemaprefused()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), saved);
     QVERIFY(QFileInfo(link).isSymLink());
+}
+
+namespace {
+
+// A floor of 4 x 3 cells whose note names it.
+QByteArray floormap(const QString &name)
+{
+    MapEngine map(4, 3, 1, -1, 0, 2);
+    map.setdata(2, 1, 'h', 1);
+    map.setmark(2, 1, QStringLiteral("宝"));
+    map.setdetail(2, 1, QStringLiteral("%1 の銀の鍵").arg(name));
+    return map.savestring().toUtf8();
+}
+
+bool writefile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readfile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The text of each page of a PDF, as pdftotext reads it.
+QStringList pagetexts(const QString &path)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return {};
+    QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.constLast().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+} // namespace
+
+// The dungeon exported from the menu is the command line's atlas of the same
+// maps page for page: the floor with unsaved changes as the window has it,
+// a shown floor and a floor never read from their files, in the floor
+// panel's order. The open floors stay as they were.
+void TestExportCommands::dungeonmatchescommandline()
+{
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(),
+             "poppler-utils is not installed");
+    QDir top(_dir->path());
+    QVERIFY(top.mkdir(QStringLiteral("window")) && top.mkdir(QStringLiteral("copies")));
+    const QStringList names{"b1f", "b2f", "b10f"};
+    for (const QString &name : names)
+        QVERIFY(
+            writefile(top.filePath(QStringLiteral("window/%1.karvelo").arg(name)), floormap(name)));
+    const QString first = top.filePath(QStringLiteral("window/b1f.karvelo"));
+    MainWindow window(first);
+    Dungeon *dungeon = window.dungeon();
+    QTRY_COMPARE(dungeon->floors().size(), 3);
+    window.floor()->map()->setdetail(1, 1, QStringLiteral("窓で書いたメモ"));
+    window.floor()->record();
+    Floor *second = dungeon->find(top.filePath(QStringLiteral("window/b2f.karvelo")));
+    QVERIFY(second && dungeon->show(second));
+    Floor *unread = dungeon->find(top.filePath(QStringLiteral("window/b10f.karvelo")));
+    QVERIFY(unread && !unread->isread());
+
+    // The same maps on disk, the edited floor as the window has it.
+    QStringList copies;
+    for (const QString &name : names) {
+        copies += top.filePath(QStringLiteral("copies/%1.karvelo").arg(name));
+        QVERIFY(
+            writefile(copies.constLast(), name == QLatin1String("b1f")
+                                              ? dungeon->find(first)->map()->savestring().toUtf8()
+                                              : floormap(name)));
+    }
+
+    _answer = top.filePath(QStringLiteral("menu.pdf"));
+    answeroptions(150, true, true);
+    trigger(window, "exportdungeonact");
+    QVERIFY(QFile::exists(_answer));
+
+    const QString cli = top.filePath(QStringLiteral("cli.pdf"));
+    QProcess process;
+    process.start(QStringLiteral(KARVELO_BINARY_DIR "/karvelo"),
+                  QStringList{"--export", cli, "--scale", "150", "--rulers", "--notes"} + copies);
+    QVERIFY(process.waitForFinished(60000));
+    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+
+    const QStringList menu = pagetexts(_answer);
+    QCOMPARE(menu.size(), 7);
+    QCOMPARE(menu, pagetexts(cli));
+    QVERIFY2(menu.at(2).contains(QStringLiteral("窓で書いたメモ")), qPrintable(menu.at(2)));
+    QVERIFY2(menu.at(6).contains(QStringLiteral("b10f の銀の鍵")), qPrintable(menu.at(6)));
+    // Nothing the window holds was touched: the unread floor is still
+    // unread, the edit still unsaved and not on disk.
+    QVERIFY(!unread->isread());
+    QVERIFY(!dungeon->find(first)->clean());
+    QCOMPARE(readfile(first), floormap(QStringLiteral("b1f")));
+}
+
+void TestExportCommands::dungeonfailures_data()
+{
+    QTest::addColumn<bool>("cancel"); // else a floor that cannot be read
+    QTest::newRow("a floor that cannot be read") << false;
+    QTest::newRow("cancelled") << true;
+}
+
+// A floor that cannot be read fails the whole atlas with a warning naming
+// it; a cancel stops it without one. Either way the old file stays as it
+// was and nothing is left beside it.
+void TestExportCommands::dungeonfailures()
+{
+    QFETCH(bool, cancel);
+    QDir top(_dir->path());
+    QVERIFY(top.mkdir(QStringLiteral("floors")));
+    for (const QString &name : {"b1f", "b2f"})
+        QVERIFY(
+            writefile(top.filePath(QStringLiteral("floors/%1.karvelo").arg(name)), floormap(name)));
+    const QString broken = top.filePath(QStringLiteral("floors/b3f.karvelo"));
+    QVERIFY(writefile(broken, cancel ? floormap(QStringLiteral("b3f")) : "map: [1, 2\n"));
+    MainWindow window(top.filePath(QStringLiteral("floors/b1f.karvelo")));
+    QTRY_COMPARE(window.dungeon()->floors().size(), 3);
+    ExportCommands commands(&window);
+    const int delay = ExportCommands::progressdelay;
+    ExportCommands::progressdelay = 0;
+    const auto restore = qScopeGuard([delay] { ExportCommands::progressdelay = delay; });
+    const QString path = top.filePath(QStringLiteral("dungeon.pdf"));
+    const QByteArray old = "the old atlas";
+    QVERIFY(writefile(path, old));
+    const QStringList before = top.entryList(QDir::Files | QDir::Hidden);
+
+    QString warning;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&warning] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            warning = box->text();
+            box->close();
+        }
+    });
+    watch.start();
+    bool shown = false;
+    if (cancel)
+        whenmodal<QProgressDialog>([&shown](QProgressDialog *progress) {
+            shown = true;
+            progress->cancel();
+        });
+    QVERIFY(!commands.exportdungeonto(path, ExportOptions()));
+    if (cancel) {
+        QVERIFY(shown);
+        QCOMPARE(warning, QString());
+    } else {
+        QVERIFY2(warning.contains(QDir::toNativeSeparators(broken)), qPrintable(warning));
+    }
+    QCOMPARE(readfile(path), old);
+    QCOMPARE(top.entryList(QDir::Files | QDir::Hidden), before);
 }
 
 QTEST_MAIN(TestExportCommands)
