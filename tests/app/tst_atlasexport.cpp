@@ -1,5 +1,6 @@
-#include "mapengine.h"
+#include "exporttools.h"
 #include "runprogram.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,63 +21,12 @@ private slots:
     void atlasfailures();
 };
 
-namespace {
-
-bool writefile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readfile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QStringList entries(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-}
-
-} // namespace
-
 void TestAtlasExport::initTestCase()
 {
     QVERIFY2(QFile::exists(binary), qPrintable(binary));
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(),
              "poppler-utils is not installed");
 }
-
-namespace {
-
-// A floor of the atlas tests: 4 x 3 cells, a wall, and a note whose detail
-// names its floor, so that each floor's text can be told from the others'.
-QByteArray floormap(const QString &name)
-{
-    MapEngine map(4, 3, 1, -1, 0, 2);
-    map.setdata(2, 1, 'h', 1);
-    map.setmark(2, 1, QStringLiteral("宝"));
-    map.setdetail(2, 1, QStringLiteral("%1 の銀の鍵").arg(name));
-    map.setmark(0, 0, QStringLiteral("門"));
-    return map.savestring().toUtf8();
-}
-
-// The text of each page of a PDF, as pdftotext reads it.
-QStringList pagetexts(const QString &path)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return {};
-    QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\f'));
-    // The text ends with a page break.
-    if (!pages.isEmpty() && pages.constLast().trimmed().isEmpty())
-        pages.removeLast();
-    return pages;
-}
-
-} // namespace
 
 // Several maps go to one PDF in the order given (not sorted by name): the
 // contents first, naming each floor and its first page, then each floor
@@ -89,7 +39,7 @@ void TestAtlasExport::atlas()
     QStringList maps;
     for (const QString &name : names) {
         maps += dir.filePath(name + QStringLiteral(".karvelo"));
-        QVERIFY(writefile(maps.constLast(), floormap(name)));
+        QVERIFY(writefile(maps.constLast(), floorfile(name)));
     }
     const QString output = dir.filePath(QStringLiteral("dungeon.pdf"));
     const Run result = run(QStringList{"--export", output, "--notes", "--rulers"} + maps);
@@ -97,7 +47,7 @@ void TestAtlasExport::atlas()
     QCOMPARE(result.err, QString());
 
     // Each small floor takes a map page and a notes page.
-    const QStringList pages = pagetexts(output);
+    const QStringList pages = pdfpagetexts(output);
     QCOMPARE(pages.size(), 7);
     const QString contents = pages.at(0);
     QVERIFY2(contents.contains(QStringLiteral("目次")), qPrintable(contents));
@@ -147,7 +97,7 @@ void TestAtlasExport::atlasfailures()
         // A map may be saved under any name, a PDF's too.
         const bool output = maps.size() == floor && fault == QLatin1String("output");
         maps += dir.filePath(name + QLatin1String(output ? ".pdf" : ".karvelo"));
-        QByteArray content = floormap(name);
+        QByteArray content = floorfile(name);
         if (maps.size() - 1 == floor && fault == QLatin1String("refused"))
             content = "map: [1, 2\n";
         if (maps.size() - 1 != floor || fault != QLatin1String("missing"))
@@ -159,12 +109,12 @@ void TestAtlasExport::atlasfailures()
     if (fault == QLatin1String("output"))
         output = maps.at(floor);
     const QByteArray mapbefore = readfile(maps.at(floor));
-    const QStringList before = entries(dir.path());
+    const QStringList before = folderentries(dir.path());
     const Run result = run(QStringList{"--export", output, "--notes"} + maps);
     QCOMPARE(result.status, 1);
     QVERIFY2(result.err.contains(maps.at(floor)), qPrintable(result.err));
     QCOMPARE(result.out, QString());
-    QCOMPARE(entries(dir.path()), before);
+    QCOMPARE(folderentries(dir.path()), before);
     QCOMPARE(readfile(dir.filePath(QStringLiteral("dungeon.pdf"))), old);
     QCOMPARE(readfile(maps.at(floor)), mapbefore);
 }

@@ -1,4 +1,6 @@
 #include "exportcommands.h"
+#include "exporttools.h"
+#include "testfiles.h"
 #include "dungeon.h"
 #include "floor.h"
 #include "exportoptionsdialog.h"
@@ -376,45 +378,6 @@ void TestExportCommands::exportontothemaprefused()
     QVERIFY(QFileInfo(link).isSymLink());
 }
 
-namespace {
-
-// A floor of 4 x 3 cells whose note names it.
-QByteArray floormap(const QString &name)
-{
-    MapEngine map(4, 3, 1, -1, 0, 2);
-    map.setdata(2, 1, 'h', 1);
-    map.setmark(2, 1, QStringLiteral("宝"));
-    map.setdetail(2, 1, QStringLiteral("%1 の銀の鍵").arg(name));
-    return map.savestring().toUtf8();
-}
-
-bool writefile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readfile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The text of each page of a PDF, as pdftotext reads it.
-QStringList pagetexts(const QString &path)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return {};
-    QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\f'));
-    if (!pages.isEmpty() && pages.constLast().trimmed().isEmpty())
-        pages.removeLast();
-    return pages;
-}
-
-} // namespace
-
 // The dungeon exported from the menu is the command line's atlas of the same
 // maps page for page: the floor with unsaved changes as the window has it,
 // a shown floor and a floor never read from their files, in the floor
@@ -427,8 +390,8 @@ void TestExportCommands::dungeonmatchescommandline()
     QVERIFY(top.mkdir(QStringLiteral("window")) && top.mkdir(QStringLiteral("copies")));
     const QStringList names{"b1f", "b2f", "b10f"};
     for (const QString &name : names)
-        QVERIFY(
-            writefile(top.filePath(QStringLiteral("window/%1.karvelo").arg(name)), floormap(name)));
+        QVERIFY(writefile(top.filePath(QStringLiteral("window/%1.karvelo").arg(name)),
+                          floorfile(name)));
     const QString first = top.filePath(QStringLiteral("window/b1f.karvelo"));
     MainWindow window(first);
     Dungeon *dungeon = window.dungeon();
@@ -447,7 +410,7 @@ void TestExportCommands::dungeonmatchescommandline()
         QVERIFY(
             writefile(copies.constLast(), name == QLatin1String("b1f")
                                               ? dungeon->find(first)->map()->savestring().toUtf8()
-                                              : floormap(name)));
+                                              : floorfile(name)));
     }
 
     _answer = top.filePath(QStringLiteral("menu.pdf"));
@@ -462,16 +425,16 @@ void TestExportCommands::dungeonmatchescommandline()
     QVERIFY(process.waitForFinished(60000));
     QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
 
-    const QStringList menu = pagetexts(_answer);
+    const QStringList menu = pdfpagetexts(_answer);
     QCOMPARE(menu.size(), 7);
-    QCOMPARE(menu, pagetexts(cli));
+    QCOMPARE(menu, pdfpagetexts(cli));
     QVERIFY2(menu.at(2).contains(QStringLiteral("窓で書いたメモ")), qPrintable(menu.at(2)));
     QVERIFY2(menu.at(6).contains(QStringLiteral("b10f の銀の鍵")), qPrintable(menu.at(6)));
     // Nothing the window holds was touched: the unread floor is still
     // unread, the edit still unsaved and not on disk.
     QVERIFY(!unread->isread());
     QVERIFY(!dungeon->find(first)->clean());
-    QCOMPARE(readfile(first), floormap(QStringLiteral("b1f")));
+    QCOMPARE(readfile(first), floorfile(QStringLiteral("b1f")));
 }
 
 void TestExportCommands::dungeonfailures_data()
@@ -490,10 +453,10 @@ void TestExportCommands::dungeonfailures()
     QDir top(_dir->path());
     QVERIFY(top.mkdir(QStringLiteral("floors")));
     for (const QString &name : {"b1f", "b2f"})
-        QVERIFY(
-            writefile(top.filePath(QStringLiteral("floors/%1.karvelo").arg(name)), floormap(name)));
+        QVERIFY(writefile(top.filePath(QStringLiteral("floors/%1.karvelo").arg(name)),
+                          floorfile(name)));
     const QString broken = top.filePath(QStringLiteral("floors/b3f.karvelo"));
-    QVERIFY(writefile(broken, cancel ? floormap(QStringLiteral("b3f")) : "map: [1, 2\n"));
+    QVERIFY(writefile(broken, cancel ? floorfile(QStringLiteral("b3f")) : "map: [1, 2\n"));
     MainWindow window(top.filePath(QStringLiteral("floors/b1f.karvelo")));
     QTRY_COMPARE(window.dungeon()->floors().size(), 3);
     ExportCommands commands(&window);

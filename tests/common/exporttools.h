@@ -44,3 +44,28 @@ inline void fillexportmap(MapEngine &map)
     map.setforecolor(3, 1, QStringLiteral("#ff0000"));
     map.setdetail(3, 1, QStringLiteral("stairs"));
 }
+
+// The text of each page of a PDF, as pdftotext reads it; empty when it
+// cannot be read.
+inline QStringList pdfpagetexts(const QString &path)
+{
+    QStringList pages =
+        QString::fromUtf8(runtool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}))
+            .split(QLatin1Char('\f'));
+    // The text ends with a page break.
+    if (pages.constLast().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+// A floor of a dungeon: 4 x 3 cells, a wall, a mark alone and a note whose
+// detail names the floor, so that each floor's text can be told apart.
+inline QByteArray floorfile(const QString &name)
+{
+    MapEngine map(4, 3, 1, -1, 0, 2);
+    map.setdata(2, 1, 'h', 1);
+    map.setmark(2, 1, QStringLiteral("宝"));
+    map.setdetail(2, 1, QStringLiteral("%1 の銀の鍵").arg(name));
+    map.setmark(0, 0, QStringLiteral("門"));
+    return map.savestring().toUtf8();
+}
