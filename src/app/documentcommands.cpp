@@ -116,13 +116,17 @@ void DocumentCommands::reportclean()
 
 bool DocumentCommands::confirmdiscarding()
 {
-    if (floor()->clean())
+    const QVector<Floor *> unsaved = _dungeon->unsaved();
+    if (unsaved.isEmpty())
         return true;
-    KarveloAskSaveDialog dialog(_dialogparent, getfilename(floor()->filename()));
+    QStringList names;
+    for (const Floor *floor : unsaved)
+        names.append(getfilename(floor->filename()));
+    KarveloAskSaveDialog dialog(_dialogparent, names);
     switch (dialog.exec()) {
     case QMessageBox::Save:
         // A save that was cancelled or failed keeps the changes: stop.
-        return save_triggered();
+        return saveall_triggered();
     case QMessageBox::Discard:
         return true;
     default:
@@ -148,17 +152,26 @@ void DocumentCommands::new_()
 
 void DocumentCommands::open_triggered()
 {
-    if (!confirmdiscarding())
-        return;
-    // Cancelling keeps the map as it is, changes included, even after Discard.
+    // Cancelling keeps the map as it is, changes included.
     const QString path = askfile(false);
-    if (!path.isEmpty())
+    if (path.isEmpty() || showfloor(path))
+        return;
+    if (confirmdiscarding())
         open(path);
 }
 
 bool DocumentCommands::openasked(const QString &path)
 {
-    return confirmdiscarding() && open(path);
+    return showfloor(path) || (confirmdiscarding() && open(path));
+}
+
+bool DocumentCommands::showfloor(const QString &path)
+{
+    Floor *floor = _dungeon->find(path);
+    if (!floor || !_dungeon->show(floor))
+        return false;
+    emit fileused(floor->filename());
+    return true;
 }
 
 bool DocumentCommands::open(const QString &path)
@@ -195,9 +208,25 @@ bool DocumentCommands::saveas_triggered()
     return save(path);
 }
 
+bool DocumentCommands::saveall_triggered()
+{
+    for (Floor *floor : _dungeon->unsaved()) {
+        // Only an untitled map has no file, and it is the only floor.
+        const bool saved =
+            floor->filename().isEmpty() ? saveas_triggered() : save(*floor, floor->filename());
+        if (!saved)
+            return false;
+    }
+    return true;
+}
+
 bool DocumentCommands::save(const QString &path)
 {
-    Floor &floor = *this->floor();
+    return save(*floor(), path);
+}
+
+bool DocumentCommands::save(Floor &floor, const QString &path)
+{
     if (!confirmoverwrite(*floor.map(), path))
         return false;
     QString error;

@@ -66,14 +66,16 @@ public:
     // extension (leading dots start no extension); "無題" when there is none.
     static QString getfilename(const QString &filename);
 
-    // True when the history is clean or the user saved or discarded the changes.
+    // True when no floor has unsaved changes or the user saved or discarded
+    // them: one question listing every such floor.
     bool confirmdiscarding();
     bool new_triggered();
     // A new 20 x 20 map without a file and a fresh history; no prompt.
     void new_();
     void open_triggered();
     // Opens the map at path after the unsaved-changes prompt (recent files,
-    // a file dropped on the window); false when the prompt or the load stopped it.
+    // a file dropped on the window); false when the prompt or the load stopped
+    // it. A floor of the open dungeon is shown instead: nothing to discard.
     bool openasked(const QString &path);
     // Opens the dungeon of the map file at path, showing that floor. A file
     // that cannot be read or is no map document is reported and changes
@@ -81,10 +83,14 @@ public:
     bool open(const QString &path);
     bool save_triggered();
     bool saveas_triggered();
+    // Saves every floor with unsaved changes, each as 上書き保存 would; stops
+    // at the first that is not saved (false).
+    bool saveall_triggered();
     // Writes the document to path and marks it clean; a failed write is
     // reported and leaves the document, its file name and the file as they
     // were. Over the map's own file changed by someone else, asks first.
     bool save(const QString &path);
+    bool save(Floor &floor, const QString &path);
     void undo_triggered();
     void redo_triggered();
 
@@ -107,6 +113,8 @@ signals:
     void fileused(const QString &path);
 
 private:
+    // Shows the floor of the open dungeon at path, when it is one.
+    bool showfloor(const QString &path);
     // The floor shown changed: its name, clean state and history are told.
     void floorshown(Floor *floor);
     // Before a save over the map's own file: when the file holds something

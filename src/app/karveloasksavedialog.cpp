@@ -15,3 +15,18 @@ KarveloAskSaveDialog::KarveloAskSaveDialog(QWidget *parent, const QString &filen
     button(QMessageBox::Discard)->setText(QStringLiteral("保存しない(&N)"));
     button(QMessageBox::Cancel)->setText(QStringLiteral("キャンセル"));
 }
+
+KarveloAskSaveDialog::KarveloAskSaveDialog(QWidget *parent, const QStringList &names)
+    : KarveloAskSaveDialog(parent, names.value(0))
+{
+    if (names.size() < 2)
+        return;
+    // A dungeon may have many floors: the list is cut, and says how many more.
+    constexpr int shown = 15;
+    QStringList lines = names.mid(0, shown);
+    if (names.size() > shown)
+        lines.append(QStringLiteral("ほか %1 フロア").arg(names.size() - shown));
+    setText(QStringLiteral("次の %1 フロアへの変更を保存しますか?").arg(names.size()));
+    setInformativeText(lines.join(QLatin1Char('\n')));
+    button(QMessageBox::Save)->setText(QStringLiteral("すべて保存(&S)"));
+}

@@ -4,6 +4,8 @@
 #include "filename.h"
 #include "findcommands.h"
 #include "floor.h"
+#include "floorcommands.h"
+#include "floorlist.h"
 #include "helpcommands.h"
 #include "mainframe.h"
 #include "regioncommands.h"
@@ -23,6 +25,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QDir>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -95,6 +98,7 @@ MainWindow::MainWindow(const QString &mapfile)
     canvas()->setzoom(config().zoom().value_or(100));
     showzoom(canvas()->zoom());
     addregionactions();
+    addfloors();
 
     auto *searchdock = new SearchDock(this);
     addDockWidget(Qt::RightDockWidgetArea, searchdock);
@@ -139,6 +143,44 @@ void MainWindow::addregionactions()
             [this](const QString &text) { statusbar->showMessage(text, 10000); });
 }
 
+void MainWindow::addfloors()
+{
+    _floors = new FloorCommands(_dungeon, this, this);
+    auto *floormenu = new QMenu(QStringLiteral("フロア(&L)"), this);
+    floormenu->setObjectName(QStringLiteral("floormenu"));
+    floormenu->addAction(_floors->newflooract);
+    floormenu->addSeparator();
+    floormenu->addAction(_floors->nextflooract);
+    floormenu->addAction(_floors->previousflooract);
+    QMenu *help = menuBar()->findChild<QMenu *>(QStringLiteral("helpmenu"));
+    menuBar()->insertMenu(help->menuAction(), floormenu);
+
+    floordock = new QDockWidget(QStringLiteral("フロア"), this);
+    floordock->setObjectName(QStringLiteral("floordock"));
+    floorlist = new FloorList(floordock);
+    floorlist->setObjectName(QStringLiteral("floorlist"));
+    floorlist->setdungeon(_dungeon);
+    floordock->setWidget(floorlist);
+    addDockWidget(Qt::LeftDockWidgetArea, floordock);
+    connect(floorlist, &FloorList::floorchosen, _floors, &FloorCommands::show);
+
+    QAction *toggle = floordock->toggleViewAction();
+    toggle->setText(QStringLiteral("フロア一覧(&L)"));
+    toggle->setObjectName(QStringLiteral("floorpanelact"));
+    toggle->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    QMenu *view = menuBar()->findChild<QMenu *>(QStringLiteral("viewmenu"));
+    view->addSeparator();
+    view->addAction(toggle);
+
+    // The docks as the last run left them; a state from a hand-edited file
+    // that Qt does not take changes nothing. It is bounded before decoding.
+    const QString state = config().text(QStringLiteral("windowState"), QString());
+    if (state.size() <= 65536)
+        restoreState(QByteArray::fromBase64(state.toLatin1()));
+    if (!config().boolean(QStringLiteral("floorPanel"), true))
+        floordock->hide();
+}
+
 template <typename Slot>
 QAction *MainWindow::addaction(QMenu *menu, const char *name, const QString &text, Slot slot,
                                QKeySequence::StandardKey key)
@@ -168,6 +210,8 @@ void MainWindow::setmenu()
               QKeySequence::Save);
     addaction(file, "saveasact", QStringLiteral("名前をつけて保存(&A)..."),
               &MainWindow::saveas_triggered, QKeySequence::SaveAs);
+    addaction(file, "saveallact", QStringLiteral("すべて保存(&L)"), &MainWindow::saveall_triggered)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
     file->addSeparator();
     QAction *exportact = addaction(file, "exportact", QStringLiteral("エクスポート(&E)..."),
                                    &MainWindow::export_triggered);
@@ -322,6 +366,8 @@ bool MainWindow::exit()
         _updatecheck->cancel();
     config().setwindowsize(size());
     config().setzoom(canvas()->zoom());
+    config().setboolean(QStringLiteral("floorPanel"), !floordock->isHidden());
+    config().settext(QStringLiteral("windowState"), QString::fromLatin1(saveState().toBase64()));
     SettingsFile::save(this);
     return true;
 }
@@ -433,6 +479,11 @@ void MainWindow::open_triggered()
 bool MainWindow::save_triggered()
 {
     return _document->save_triggered();
+}
+
+bool MainWindow::saveall_triggered()
+{
+    return _document->saveall_triggered();
 }
 
 bool MainWindow::saveas_triggered()

@@ -11,6 +11,9 @@
 class Dungeon;
 class FindCommands;
 class Floor;
+class FloorCommands;
+class FloorList;
+class QDockWidget;
 class MainFrame;
 class MapFrame;
 class QAction;
@@ -57,6 +60,11 @@ public:
     Dungeon *dungeon() const { return _dungeon; }
     Floor *floor() const;
 
+    FloorCommands *floors() const { return _floors; }
+    // The floor panel: a dock on the left listing the dungeon's floors.
+    QDockWidget *floordock = nullptr;
+    FloorList *floorlist = nullptr;
+
     QAction *undoact = nullptr;
     QAction *redoact = nullptr;
     MainFrame *mainframe = nullptr;
@@ -69,6 +77,7 @@ public slots:
     void open_triggered();
     bool save_triggered();
     bool saveas_triggered();
+    bool saveall_triggered();
     void exit_triggered();
     void export_triggered();
     void exportdungeon_triggered();
@@ -113,6 +122,8 @@ protected:
 private:
     // Another floor is shown: the panel, Undo and Redo follow it.
     void floorshown(Floor *floor);
+    // The フロア menu and the floor panel, with the docks' state of the last run.
+    void addfloors();
     void setmenu();
     void addregionactions();
     void fillrecentmenu();
@@ -128,5 +139,6 @@ private:
     FindCommands *_find = nullptr;
     // Null when the settings turned the lookup off.
     UpdateCheck *_updatecheck = nullptr;
+    FloorCommands *_floors = nullptr;
     ExportCommands _export{this};
 };

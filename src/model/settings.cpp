@@ -447,6 +447,17 @@ QString Settings::text(const QString &key, const QString &fallback) const
     return isscalarof(node, YamlResolver::strtag) ? node->value : fallback;
 }
 
+void Settings::settext(const QString &key, const QString &value)
+{
+    // Quoted, so that no text reads back as a number or a boolean.
+    _root->set(key, YamlNode::scalar(value, YamlNode::Style::SingleQuoted));
+}
+
+void Settings::setboolean(const QString &key, bool value)
+{
+    _root->set(key, booleannode(value));
+}
+
 bool Settings::boolean(const QString &key, bool fallback) const
 {
     const auto node = _root->get(key);

@@ -85,8 +85,11 @@ public:
     // A text setting (projectUrl, releaseFeedUrl); fallback when absent or
     // not a text.
     QString text(const QString &key, const QString &fallback) const;
-    // A boolean setting (checkForUpdates); fallback when absent or not a boolean.
+    void settext(const QString &key, const QString &value);
+    // A boolean setting (checkForUpdates, floorPanel); fallback when absent
+    // or not a boolean.
     bool boolean(const QString &key, bool fallback) const;
+    void setboolean(const QString &key, bool value);
 
     YamlNode::Ptr root() const { return _root; }
     void clear();
