@@ -39,6 +39,8 @@ void Dungeon::clear()
     const QVector<Floor *> floors = _floors;
     _floors.clear();
     _shown.clear();
+    // Told while the floors still live: a list showing them lets them go first.
+    emit floorschanged();
     qDeleteAll(floors);
 }
 

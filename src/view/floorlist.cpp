@@ -40,22 +40,31 @@ QString FloorList::label(const Floor *floor)
     return floor->clean() ? name : name + QLatin1Char('*');
 }
 
+QSize FloorList::sizeHint() const
+{
+    // Floor names are short: the panel leaves the map most of the window.
+    return QSize(fontMetrics().horizontalAdvance(QLatin1Char('M')) * 12,
+                 QListWidget::sizeHint().height());
+}
+
 Floor *FloorList::floorat(int row) const
 {
-    const QListWidgetItem *it = item(row);
-    return it ? it->data(Qt::UserRole).value<Floor *>() : nullptr;
+    // Kept beside the items, not in them: reading a QObject pointer back from
+    // an item's data casts it, which would touch a floor already gone.
+    return row >= 0 && row < _floors.size() ? _floors.at(row).data() : nullptr;
 }
 
 void FloorList::relist()
 {
     const QSignalBlocker blocker(this);
     clear();
+    _floors.clear();
     if (!_dungeon)
         return;
     for (Floor *floor : _dungeon->floors()) {
         auto *it = new QListWidgetItem(label(floor), this);
-        it->setData(Qt::UserRole, QVariant::fromValue(floor));
         it->setToolTip(FileName::display(floor->filename()));
+        _floors.append(floor);
     }
     selectcurrent();
 }
@@ -74,7 +83,7 @@ void FloorList::selectcurrent()
     const QSignalBlocker blocker(this);
     const Floor *current = _dungeon ? _dungeon->current() : nullptr;
     for (int i = 0; i < count(); ++i) {
-        if (floorat(i) == current) {
+        if (current && floorat(i) == current) {
             setCurrentRow(i);
             scrollToItem(item(i));
             return;

@@ -2,6 +2,7 @@
 
 #include <QListWidget>
 #include <QPointer>
+#include <QVector>
 
 class Dungeon;
 class Floor;
@@ -20,6 +21,7 @@ public:
     // What the list shows for floor: its display name, "*" while unsaved.
     static QString label(const Floor *floor);
     Floor *floorat(int row) const;
+    QSize sizeHint() const override;
 
 signals:
     void floorchosen(Floor *floor);
@@ -30,4 +32,6 @@ private:
     void selectcurrent();
 
     QPointer<Dungeon> _dungeon;
+    // The floor of each row; a floor the dungeon let go reads as null.
+    QVector<QPointer<Floor>> _floors;
 };

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -58,6 +59,7 @@ private slots:
     void unreadablefloorisnotshown();
     void oldcleanfloorsareletgo();
     void untitledmapadoptsfolderwhensaved();
+    void floorsgoneonlyafterthelististold();
 };
 
 void TestDungeon::naturalorder_data()
@@ -433,6 +435,36 @@ void TestDungeon::untitledmapadoptsfolderwhensaved()
     QCOMPARE(dungeon.folder(), QFileInfo(dir.path()).absoluteFilePath());
     QCOMPARE(names(dungeon.floors()), (QStringList{"b0f.karvelo", "b1f.karvelo"}));
     QCOMPARE(dungeon.current(), floor);
+}
+
+// A view keeps the floors it was last told of. Opening another dungeon (or
+// New) lets the old floors go: the view is told first, so that no floor it
+// holds is gone when it next looks, even where the new folder lists no more
+// than the floor opened.
+void TestDungeon::floorsgoneonlyafterthelististold()
+{
+    QTemporaryDir first, second;
+    QVERIFY(writemap(first.filePath("a1f.karvelo")));
+    QVERIFY(writemap(first.filePath("a2f.karvelo")));
+    QVERIFY(writemap(second.filePath("b1f.karvelo")));
+    Dungeon dungeon;
+    QVector<QPointer<Floor>> told;
+    connect(&dungeon, &Dungeon::floorschanged, &dungeon, [&] {
+        told.clear();
+        for (Floor *floor : dungeon.floors())
+            told.append(floor);
+    });
+    int checked = 0;
+    connect(&dungeon, &Dungeon::currentchanged, &dungeon, [&](Floor *current) {
+        for (const QPointer<Floor> &floor : told)
+            QVERIFY2(floor, "a floor the list was told of is gone");
+        checked += current ? 1 : 0;
+    });
+    QVERIFY(dungeon.open(first.filePath("a2f.karvelo")));
+    QVERIFY(dungeon.open(second.filePath("b1f.karvelo")));
+    dungeon.reset(std::make_unique<MapEngine>(2, 2, 1, -1, 0, 1));
+    QVERIFY(dungeon.open(second.filePath("b1f.karvelo")));
+    QCOMPARE(checked, 4);
 }
 
 QTEST_GUILESS_MAIN(TestDungeon)
