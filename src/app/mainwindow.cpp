@@ -105,6 +105,7 @@ MainWindow::MainWindow(const QString &mapfile)
     searchdock->hide();
     _find = new FindCommands(_dungeon, searchdock, this);
     _find->setmainframe(mainframe);
+    restoredocks();
 
     // Without a stored size the window shows the whole map at the zoom in
     // use, as far as the screen allows. The frame the window manager adds is
@@ -171,9 +172,13 @@ void MainWindow::addfloors()
     QMenu *view = menuBar()->findChild<QMenu *>(QStringLiteral("viewmenu"));
     view->addSeparator();
     view->addAction(toggle);
+}
 
-    // The docks as the last run left them; a state from a hand-edited file
-    // that Qt does not take changes nothing. It is bounded before decoding.
+void MainWindow::restoredocks()
+{
+    // The docks as the last run left them (the floor panel, the 検索 dock); a
+    // state from a hand-edited file that Qt does not take changes nothing. It
+    // is bounded before decoding.
     const QString state = config().text(QStringLiteral("windowState"), QString());
     if (state.size() <= 65536)
         restoreState(QByteArray::fromBase64(state.toLatin1()));
@@ -213,7 +218,7 @@ void MainWindow::setmenu()
     addaction(file, "saveallact", QStringLiteral("すべて保存(&L)"), &MainWindow::saveall_triggered)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
     file->addSeparator();
-    QAction *exportact = addaction(file, "exportact", QStringLiteral("エクスポート(&E)..."),
+    QAction *exportact = addaction(file, "exportact", QStringLiteral("エクスポート(&X)..."),
                                    &MainWindow::export_triggered);
     exportact->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     addaction(file, "exportdungeonact", QStringLiteral("ダンジョンをエクスポート(&D)..."),

@@ -124,6 +124,8 @@ private:
     void floorshown(Floor *floor);
     // The フロア menu and the floor panel, with the docks' state of the last run.
     void addfloors();
+    // The docks' places and shown state as the last run left them.
+    void restoredocks();
     void setmenu();
     void addregionactions();
     void fillrecentmenu();

@@ -37,7 +37,7 @@ RegionCommands::RegionCommands(MainFrame *panel) : QObject(panel), _panel(panel)
                               standard(QKeySequence::SelectAll), &RegionCommands::selectall);
     wallboxact = makeaction("wallboxact", QStringLiteral("選択範囲を壁で囲む(&K)"),
                             {QKeySequence(Qt::CTRL | Qt::Key_B)}, &RegionCommands::wallbox);
-    fillact = makeaction("fillact", QStringLiteral("背景色で塗る(&F)"),
+    fillact = makeaction("fillact", QStringLiteral("背景色で塗る(&B)"),
                          {QKeySequence(Qt::Key_Space)}, &RegionCommands::fill);
     SelectionTool *selection = panel->mapframe->selection();
     connect(selection, &SelectionTool::changed, this, &RegionCommands::updateactions);

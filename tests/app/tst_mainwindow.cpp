@@ -1,4 +1,5 @@
 #include "colorbox.h"
+#include "floorcommands.h"
 #include "mainframe.h"
 #include "mainwindow.h"
 #include "windowfloor.h"
@@ -15,8 +16,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDockWidget>
 #include <QFile>
 #include <QGridLayout>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -74,6 +77,7 @@ private slots:
     void cleanup();
 
     void menubar();
+    void mnemonicsdistinct();
     void shortcuts_data();
     void shortcuts();
     void wallmenustringcheck_data();
@@ -139,27 +143,31 @@ void TestMainWindow::menubar()
 {
     const auto window = makewindow();
     const QList<QAction *> menus = window->menuBar()->actions();
-    QCOMPARE(menus.size(), 4);
+    QCOMPARE(menus.size(), 5);
     QCOMPARE(menus.at(0)->text(), QStringLiteral("ファイル(&F)"));
     QCOMPARE(menus.at(1)->text(), QStringLiteral("編集(&E)"));
     QCOMPARE(menus.at(2)->text(), QStringLiteral("表示(&V)"));
-    QCOMPARE(menus.at(3)->text(), QStringLiteral("ヘルプ(&H)"));
+    QCOMPARE(menus.at(3)->text(), QStringLiteral("フロア(&L)"));
+    QCOMPARE(menus.at(4)->text(), QStringLiteral("ヘルプ(&H)"));
 
     QCOMPARE(menutexts(menus.at(0)->menu()),
              QStringList({"新規(&N)", "開く(&O)...", "最近使ったファイル(&R)", "上書き保存(&S)",
-                          "名前をつけて保存(&A)...", "---", "エクスポート(&E)...",
+                          "名前をつけて保存(&A)...", "すべて保存(&L)", "---", "エクスポート(&X)...",
                           "ダンジョンをエクスポート(&D)...", "印刷(&P)...", "印刷プレビュー(&V)...",
                           "---", "終了(&E)"}));
     QCOMPARE(menutexts(menus.at(1)->menu()),
              QStringList({"元に戻す(&U)", "やり直し(&R)", "---", "検索(&F)", "次を検索(&N)",
                           "前を検索(&V)", "---", "切り取り(&T)", "コピー(&C)", "貼り付け(&P)",
                           "削除(&D)", "---", "すべて選択(&A)", "選択範囲を壁で囲む(&K)",
-                          "背景色で塗る(&F)", "---", "マップのサイズ(&S)", "座標設定(&O)",
+                          "背景色で塗る(&B)", "---", "マップのサイズ(&S)", "座標設定(&O)",
                           "壁メニューに文字を表示する(&W)"}));
     QCOMPARE(menutexts(menus.at(2)->menu()),
-             QStringList({"拡大(&I)", "縮小(&O)", "実寸(100%)(&R)", "ウィンドウに合わせる(&F)"}));
+             QStringList({"拡大(&I)", "縮小(&O)", "実寸(100%)(&R)", "ウィンドウに合わせる(&F)",
+                          "---", "フロア一覧(&L)"}));
+    QCOMPARE(menutexts(menus.at(3)->menu()),
+             QStringList({"新しいフロア(&N)...", "---", "次のフロア(&X)", "前のフロア(&P)"}));
     QCOMPARE(
-        menutexts(menus.at(3)->menu()),
+        menutexts(menus.at(4)->menu()),
         QStringList({"ヘルプの表示(&H)", "プロジェクトのWebサイト(&W)", "Karveloについて(&A)..."}));
 
     QCOMPARE(window->undoact, window->findChild<QAction *>(QStringLiteral("undoact")));
@@ -171,12 +179,44 @@ void TestMainWindow::menubar()
             // A submenu's own item belongs to its menu.
             if (action->isSeparator() || action->menu())
                 continue;
-            // The selection's actions belong to the panel, which acts on them.
+            // The selection's actions belong to the panel, the floors' to their
+            // commands and the floor panel's toggle to its dock.
             QVERIFY(action->parent() == window.get() ||
-                    action->parent() == window->mainframe->regioncommands);
-            QCOMPARE(action->isCheckable(), action->objectName() == "togglewallmenustringact");
+                    action->parent() == window->mainframe->regioncommands ||
+                    action->parent() == window->floors() || action->parent() == window->floordock);
+            QCOMPARE(action->isCheckable(), action->objectName() == "togglewallmenustringact" ||
+                                                action->objectName() == "floorpanelact");
         }
     }
+}
+
+// Alt and a letter reaches one item only: two items of a menu (or two menus)
+// with one mnemonic make the key stop at the first and wait for another.
+void TestMainWindow::mnemonicsdistinct()
+{
+    const auto window = makewindow();
+    const auto mnemonic = [](const QString &text) {
+        for (int i = text.indexOf(QLatin1Char('&')); i >= 0 && i + 1 < text.size();
+             i = text.indexOf(QLatin1Char('&'), i + 2))
+            if (text.at(i + 1) != QLatin1Char('&'))
+                return text.at(i + 1).toUpper();
+        return QChar();
+    };
+    const auto distinct = [&](const QString &where, const QList<QAction *> &actions) {
+        QHash<QChar, QString> taken;
+        for (const QAction *action : actions) {
+            const QChar letter = mnemonic(action->text());
+            if (action->isSeparator() || letter.isNull())
+                continue;
+            QVERIFY2(!taken.contains(letter),
+                     qPrintable(QStringLiteral("%1: %2 and %3")
+                                    .arg(where, taken.value(letter), action->text())));
+            taken.insert(letter, action->text());
+        }
+    };
+    distinct(QStringLiteral("menu bar"), window->menuBar()->actions());
+    for (const QAction *menu : window->menuBar()->actions())
+        distinct(menu->text(), menu->menu()->actions());
 }
 
 void TestMainWindow::shortcuts_data()
