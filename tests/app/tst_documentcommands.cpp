@@ -372,16 +372,26 @@ void TestDocumentCommands::discardthencancelopenkeepsthechanges()
     const MapEngine *map = windowmap();
     const DocumentState before = documentstate(*window);
 
-    Shown prompt;
-    answerprompt(QStringLiteral("discard"), &prompt);
+    // The file is asked first (a floor of the dungeon open needs no
+    // question): cancelling it asks nothing and changes nothing.
+    ModalGuard guard;
     window->open_triggered();
-    QCOMPARE(prompt.count, 1);
+    QCOMPARE(guard.opened(), 0);
     QCOMPARE(_filerequests.size(), 1);
     QVERIFY(!_filerequests.first().save);
     QCOMPARE(windowmap(), map);
     QCOMPARE(documentstate(*window), before);
 
-    // The changes are still unsaved: the next command asks again.
+    // Discard, then a file that cannot be read: the map keeps its changes,
+    // and the next command asks again.
+    Shown prompt;
+    answerprompt(QStringLiteral("discard"), &prompt);
+    whenmodal<QMessageBox>([](QMessageBox *box) { box->accept(); }, 500, 50);
+    _fileanswers << path(QStringLiteral("missing.karvelo"));
+    window->open_triggered();
+    QCOMPARE(prompt.count, 1);
+    QCOMPARE(windowmap(), map);
+    QCOMPARE(documentstate(*window), before);
     answerprompt(QStringLiteral("cancel"), &prompt);
     QVERIFY(!window->new_triggered());
     QCOMPARE(prompt.count, 2);
@@ -411,16 +421,18 @@ void TestDocumentCommands::openstartsafreshhistory()
     // The canvas follows the opened map's size.
     QCOMPARE(window->mainframe->mapframe->size(), window->mainframe->mapframe->mapsize());
 
-    // Opening the file that is already open discards the history the same way.
+    // The file already open is a floor of the dungeon open: it is shown as
+    // it is, edits and history kept, and nothing is asked.
     edit();
+    const QString edited = windowmap()->savestring();
     QVERIFY(window->undoact->isEnabled());
-    answerprompt(QStringLiteral("discard"), &prompt);
+    ModalGuard guard;
     _fileanswers << file;
     window->open_triggered();
-    QCOMPARE(prompt.count, 2);
-    QCOMPARE(windowmap()->savestring(), expected.savestring());
-    QVERIFY(windowhistory()->commited());
-    QVERIFY(!window->undoact->isEnabled());
+    QCOMPARE(guard.opened(), 0);
+    QCOMPARE(windowmap()->savestring(), edited);
+    QVERIFY(!windowhistory()->commited());
+    QVERIFY(window->undoact->isEnabled());
 }
 
 void TestDocumentCommands::savewithafilewriteswithoutadialog()

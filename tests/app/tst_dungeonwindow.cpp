@@ -10,6 +10,8 @@
 #include "mapframe.h"
 #include "mapscrollarea.h"
 #include "modaldriver.h"
+#include "searchdock.h"
+#include "searchresults.h"
 #include "settings.h"
 #include "undomanager.h"
 #include "windowtitle.h"
@@ -72,11 +74,14 @@ private slots:
     void folderchangesshow();
     void newfloor();
     void panelshownandremembered();
+    void searchdockremembered();
+    void searchinthepanelsorder();
 
 private:
     QString path(const QString &name) const { return _dir->filePath(name); }
     // Writes floor name (".karvelo" added) of w x h cells with these signs and offsets.
-    void writefloor(const QString &name, int w = 6, int h = 5, int signx = 1, int signy = -1,
+    // A map the reader would refuse is not written (false).
+    bool writefloor(const QString &name, int w = 6, int h = 5, int signx = 1, int signy = -1,
                     int offsetx = 0, int offsety = 4);
     std::unique_ptr<MainWindow> showwindow(const QString &file);
     // A wall drawn by Shift+Right from the cursor cell: an edit through the keys.
@@ -111,12 +116,16 @@ void TestDungeonWindow::cleanup()
     _dir.reset();
 }
 
-void TestDungeonWindow::writefloor(const QString &name, int w, int h, int signx, int signy,
+bool TestDungeonWindow::writefloor(const QString &name, int w, int h, int signx, int signy,
                                    int offsetx, int offsety)
 {
     MapEngine map(w, h, signx, signy, offsetx, offsety);
     map.setmark(0, 0, name);
-    QVERIFY(map.save(path(name + QStringLiteral(".karvelo"))));
+    const QString file = path(name + QStringLiteral(".karvelo"));
+    // Read back as the window will: a floor it refuses would stop the test
+    // at a message box.
+    MapEngine read(1, 1, 1, 1, 0, 0);
+    return map.save(file) && read.load(file);
 }
 
 std::unique_ptr<MainWindow> TestDungeonWindow::showwindow(const QString &file)
@@ -154,7 +163,7 @@ void TestDungeonWindow::walkfloors()
     QFETCH(QString, first);
     QFETCH(QStringList, walk);
     for (const char *name : {"b10f", "b2f", "b1f"})
-        writefloor(QLatin1String(name));
+        QVERIFY(writefloor(QLatin1String(name)));
     const auto window = showwindow(path(first + QStringLiteral(".karvelo")));
     QCOMPARE(listed(*window), (QStringList{"b1f", "b2f", "b10f"}));
     QCOMPARE(window->floorlist->currentItem()->text(), first);
@@ -180,7 +189,7 @@ void TestDungeonWindow::walkfloors()
 void TestDungeonWindow::eachfloorundoesandsavesitsown()
 {
     for (const char *name : {"b1f", "b2f", "b10f"})
-        writefloor(QLatin1String(name));
+        QVERIFY(writefloor(QLatin1String(name)));
     const QByteArray b10f = readfile(path("b10f.karvelo"));
     const auto window = showwindow(path("b1f.karvelo"));
     drawwall(*window);
@@ -237,10 +246,12 @@ void TestDungeonWindow::cursorkeepsviewcoordinates_data()
                                 << QPoint(1, 2) << QPoint(4, 2);
     QTest::newRow("y mirrored") << QVector<int>{1, -1, 0, 4} << QVector<int>{1, 1, 0, 0}
                                 << QPoint(2, 1) << QPoint(2, 3);
-    QTest::newRow("outside: nearest") << QVector<int>{1, 1, 0, 0} << QVector<int>{1, 1, -10, 20}
-                                      << QPoint(1, 1) << QPoint(5, 0);
-    QTest::newRow("far offsets") << QVector<int>{1, 1, 2000000000, 0}
-                                 << QVector<int>{-1, 1, -2000000000, 0} << QPoint(2, 0)
+    QTest::newRow("outside: nearest")
+        << QVector<int>{1, 1, 0, 0} << QVector<int>{1, 1, -10, 20} << QPoint(1, 1) << QPoint(5, 0);
+    // The farthest offsets a file may hold: the view coordinate taken from one
+    // floor to the other overflows 32 bits on the way.
+    QTest::newRow("far offsets") << QVector<int>{1, 1, 1000000000, 0}
+                                 << QVector<int>{-1, 1, -1000000000, 0} << QPoint(2, 0)
                                  << QPoint(0, 0);
 }
 
@@ -250,8 +261,8 @@ void TestDungeonWindow::cursorkeepsviewcoordinates()
     QFETCH(QVector<int>, b);
     QFETCH(QPoint, cell);
     QFETCH(QPoint, landed);
-    writefloor(QStringLiteral("a"), 6, 5, a[0], a[1], a[2], a[3]);
-    writefloor(QStringLiteral("b"), 6, 5, b[0], b[1], b[2], b[3]);
+    QVERIFY(writefloor(QStringLiteral("a"), 6, 5, a[0], a[1], a[2], a[3]));
+    QVERIFY(writefloor(QStringLiteral("b"), 6, 5, b[0], b[1], b[2], b[3]));
     const auto window = showwindow(path("a.karvelo"));
     MapFrame *canvas = window->mainframe->mapframe;
     window->mainframe->scrollarea()->zoomto(400);
@@ -275,18 +286,31 @@ void TestDungeonWindow::cursorkeepsviewcoordinates()
 
 void TestDungeonWindow::closeasksonce_data()
 {
+    // What the user does with two floors unsaved (b1f, b2f) while b3f is
+    // shown: close the window, 新規, or open a floor of another dungeon.
+    QTest::addColumn<QString>("action");
     QTest::addColumn<int>("answer");
-    QTest::newRow("save all") << int(QMessageBox::Save);
-    QTest::newRow("discard") << int(QMessageBox::Discard);
-    QTest::newRow("cancel") << int(QMessageBox::Cancel);
+    for (const char *action : {"close", "new", "open other"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, save all").arg(action)))
+            << action << int(QMessageBox::Save);
+        QTest::newRow(qPrintable(QStringLiteral("%1, discard").arg(action)))
+            << action << int(QMessageBox::Discard);
+        QTest::newRow(qPrintable(QStringLiteral("%1, cancel").arg(action)))
+            << action << int(QMessageBox::Cancel);
+    }
 }
 
 void TestDungeonWindow::closeasksonce()
 {
+    QFETCH(QString, action);
     QFETCH(int, answer);
     for (const char *name : {"b1f", "b2f", "b3f"})
-        writefloor(QLatin1String(name));
-    const QByteArray before = readfile(path("b1f.karvelo"));
+        QVERIFY(writefloor(QLatin1String(name)));
+    QTemporaryDir other;
+    const QString otherfloor = other.filePath(QStringLiteral("x1f.karvelo"));
+    QVERIFY(MapEngine(3, 3, 1, -1, 0, 2).save(otherfloor));
+    const QByteArray b1before = readfile(path("b1f.karvelo"));
+    const QByteArray b2before = readfile(path("b2f.karvelo"));
     auto window = showwindow(path("b1f.karvelo"));
     drawwall(*window);
     const QString b1edited = window->floor()->map()->savestring();
@@ -303,28 +327,50 @@ void TestDungeonWindow::closeasksonce()
         dialog->done(answer);
     };
     whenmodal<KarveloAskSaveDialog>(answerit);
-    const bool closed = window->close();
+    bool done = false;
+    if (action == QLatin1String("close"))
+        done = window->close();
+    else if (action == QLatin1String("new"))
+        done = window->new_triggered();
+    else
+        done = window->document()->openasked(otherfloor);
     QCOMPARE(asked, 1);
     QVERIFY(text.contains(QStringLiteral("b1f")));
     QVERIFY(text.contains(QStringLiteral("b2f")));
     QVERIFY(!text.contains(QStringLiteral("b3f")));
-    QCOMPARE(closed, answer != QMessageBox::Cancel);
+    QCOMPARE(done, answer != QMessageBox::Cancel);
     if (answer == QMessageBox::Save) {
         QCOMPARE(QString::fromUtf8(readfile(path("b1f.karvelo"))), b1edited);
         QCOMPARE(QString::fromUtf8(readfile(path("b2f.karvelo"))), b2edited);
     } else {
-        QCOMPARE(readfile(path("b1f.karvelo")), before);
+        QCOMPARE(readfile(path("b1f.karvelo")), b1before);
+        QCOMPARE(readfile(path("b2f.karvelo")), b2before);
     }
     if (answer == QMessageBox::Cancel) {
+        QVERIFY(window->isVisible());
         QCOMPARE(window->dungeon()->unsaved().size(), 2);
         QCOMPARE(shown(*window), QStringLiteral("b3f"));
+        return;
+    }
+    if (action == QLatin1String("close")) {
+        QVERIFY(!window->isVisible());
+        return;
+    }
+    // The dungeon left behind is gone with its changes.
+    QVERIFY(window->dungeon()->unsaved().isEmpty());
+    if (action == QLatin1String("new")) {
+        QVERIFY(window->floor()->filename().isEmpty());
+        QCOMPARE(listed(*window), QStringList{"無題"});
+    } else if (action == QLatin1String("open other")) {
+        QCOMPARE(shown(*window), QStringLiteral("x1f"));
+        QCOMPARE(listed(*window), QStringList{"x1f"});
     }
 }
 
 void TestDungeonWindow::openingafloorofthedungeonshowsit()
 {
     for (const char *name : {"b1f", "b2f"})
-        writefloor(QLatin1String(name));
+        QVERIFY(writefloor(QLatin1String(name)));
     const auto window = showwindow(path("b1f.karvelo"));
     drawwall(*window);
     // No question: nothing is discarded, the edit stays on its floor.
@@ -338,13 +384,13 @@ void TestDungeonWindow::openingafloorofthedungeonshowsit()
 void TestDungeonWindow::folderchangesshow()
 {
     for (const char *name : {"b1f", "b2f", "b3f"})
-        writefloor(QLatin1String(name));
+        QVERIFY(writefloor(QLatin1String(name)));
     const auto window = showwindow(path("b1f.karvelo"));
     key(*window, Qt::Key_PageDown, Qt::ControlModifier);
     drawwall(*window);
     key(*window, Qt::Key_PageUp, Qt::ControlModifier);
 
-    writefloor(QStringLiteral("b4f"));
+    QVERIFY(writefloor(QStringLiteral("b4f")));
     QTRY_COMPARE(listed(*window), (QStringList{"b1f", "b2f*", "b3f", "b4f"}));
     QVERIFY(QFile::rename(path("b3f.karvelo"), path("b30f.karvelo")));
     QTRY_COMPARE(listed(*window), (QStringList{"b1f", "b2f*", "b4f", "b30f"}));
@@ -361,7 +407,7 @@ void TestDungeonWindow::folderchangesshow()
 
 void TestDungeonWindow::newfloor()
 {
-    writefloor(QStringLiteral("b1f"), 9, 7, -1, 1, 12, -3);
+    QVERIFY(writefloor(QStringLiteral("b1f"), 9, 7, -1, 1, 12, -3));
     const auto window = showwindow(path("b1f.karvelo"));
     QStringList answers{QStringLiteral("b1f"), QStringLiteral("b2f")};
     FloorCommands::namedialog = [&](QWidget *, const QString &, const QString &) {
@@ -381,15 +427,15 @@ void TestDungeonWindow::newfloor()
     QCOMPARE(listed(*window), (QStringList{"b1f", "b2f"}));
     QCOMPARE(shown(*window), QStringLiteral("b2f"));
     const MapEngine &made = *window->floor()->map();
-    QCOMPARE((QVector<int>{made.width(), made.height(), made.signx(), made.signy(),
-                           made.offsetx(), made.offsety()}),
+    QCOMPARE((QVector<int>{made.width(), made.height(), made.signx(), made.signy(), made.offsetx(),
+                           made.offsety()}),
              (QVector<int>{9, 7, -1, 1, 12, -3}));
     QVERIFY(QFileInfo::exists(path("b2f.karvelo")));
 }
 
 void TestDungeonWindow::panelshownandremembered()
 {
-    writefloor(QStringLiteral("b1f"));
+    QVERIFY(writefloor(QStringLiteral("b1f")));
     auto window = showwindow(path("b1f.karvelo"));
     QCOMPARE(window->dockWidgetArea(window->floordock), Qt::LeftDockWidgetArea);
     QVERIFY(window->floordock->isVisible());
@@ -405,6 +451,38 @@ void TestDungeonWindow::panelshownandremembered()
     toggle = window->findChild<QAction *>(QStringLiteral("floorpanelact"));
     toggle->trigger();
     QVERIFY(window->floordock->isVisible());
+}
+
+// The 検索 dock is one of the docks: shown at closing, shown at the next start.
+void TestDungeonWindow::searchdockremembered()
+{
+    QVERIFY(writefloor(QStringLiteral("b1f")));
+    auto window = showwindow(path("b1f.karvelo"));
+    auto *search = window->findChild<SearchDock *>();
+    QVERIFY(!search->isVisible());
+    window->findChild<QAction *>(QStringLiteral("findact"))->trigger();
+    QVERIFY(search->isVisible());
+    QVERIFY(window->close());
+    window.reset();
+    window = showwindow(path("b1f.karvelo"));
+    QVERIFY(window->findChild<SearchDock *>()->isVisible());
+    QVERIFY(window->floordock->isVisible());
+}
+
+// The search lists its floors as the panel does: b10f after b2f.
+void TestDungeonWindow::searchinthepanelsorder()
+{
+    for (const char *name : {"b10f", "b2f", "b1f"})
+        QVERIFY(writefloor(QLatin1String(name)));
+    const auto window = showwindow(path("b2f.karvelo"));
+    auto *search = window->findChild<SearchDock *>();
+    window->findChild<QAction *>(QStringLiteral("findact"))->trigger();
+    // The empty query lists every note: each floor's mark at (0, 0).
+    QTRY_COMPARE(search->results()->rowCount(), 3);
+    QStringList floors;
+    for (int row = 0; row < 3; ++row)
+        floors << search->results()->linetext(row).section(QLatin1Char(' '), 0, 0);
+    QCOMPARE(floors, listed(*window));
 }
 
 QTEST_MAIN(TestDungeonWindow)
