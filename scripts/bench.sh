@@ -262,6 +262,18 @@ comp("BM_compress_lz4", "LZ4", None, "BM_decompress_lz4")
 comp("BM_compress_zstd", "zstd level 1", "1", "BM_decompress_zstd")
 comp("BM_compress_zstd", "zstd level 3", "3", "BM_decompress_zstd")
 
+lines.append("")
+lines.append("Floors of a dungeon, in the window (floor panel, rulers and all), 1200×800:")
+lines.append("")
+lines.append("| Operation (median) | Time | Target |")
+lines.append("|---|---:|---|")
+lines.append(f"| Showing another floor read before (two 256² floors, Ctrl+PageDown), repaint included "
+             f"| {fmt_ms(ms('BM_floor_switch', 256))} | < 16.7 ms (one 60 Hz frame) |")
+lines.append(f"| Showing a 256² floor for the first time: its file read, repaint included "
+             f"| {fmt_ms(ms('BM_floor_firstshow', 256))} | < 100 ms |")
+lines.append(f"| Opening one floor of a folder of 1,000 and listing the others in the panel "
+             f"| {fmt_ms(ms('BM_floor_list', 1000))} | well under a second |")
+
 startup = {}
 for line in open(f"{out}/startup.txt"):
     parts = line.split()
