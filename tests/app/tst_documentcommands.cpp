@@ -374,9 +374,11 @@ void TestDocumentCommands::discardthencancelopenkeepsthechanges()
 
     // The file is asked first (a floor of the dungeon open needs no
     // question): cancelling it asks nothing and changes nothing.
-    ModalGuard guard;
-    window->open_triggered();
-    QCOMPARE(guard.opened(), 0);
+    {
+        ModalGuard guard;
+        window->open_triggered();
+        QCOMPARE(guard.opened(), 0);
+    }
     QCOMPARE(_filerequests.size(), 1);
     QVERIFY(!_filerequests.first().save);
     QCOMPARE(windowmap(), map);
@@ -386,10 +388,12 @@ void TestDocumentCommands::discardthencancelopenkeepsthechanges()
     // and the next command asks again.
     Shown prompt;
     answerprompt(QStringLiteral("discard"), &prompt);
-    whenmodal<QMessageBox>([](QMessageBox *box) { box->accept(); }, 500, 50);
+    Shown warning;
+    onmessagebox(&warning);
     _fileanswers << path(QStringLiteral("missing.karvelo"));
     window->open_triggered();
     QCOMPARE(prompt.count, 1);
+    QCOMPARE(warning.count, 1);
     QCOMPARE(windowmap(), map);
     QCOMPARE(documentstate(*window), before);
     answerprompt(QStringLiteral("cancel"), &prompt);
