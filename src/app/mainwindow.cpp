@@ -163,7 +163,12 @@ void MainWindow::addfloors()
     floorlist->setdungeon(_dungeon);
     floordock->setWidget(floorlist);
     addDockWidget(Qt::LeftDockWidgetArea, floordock);
-    connect(floorlist, &FloorList::floorchosen, _floors, &FloorCommands::show);
+    // The floor chosen takes the keys, as after taking the stairs by the menu:
+    // the arrows go on charting rather than moving in the list.
+    connect(floorlist, &FloorList::floorchosen, this, [this](Floor *chosen) {
+        if (_floors->show(chosen))
+            canvas()->setFocus(Qt::OtherFocusReason);
+    });
 
     QAction *toggle = floordock->toggleViewAction();
     toggle->setText(QStringLiteral("フロア一覧(&L)"));

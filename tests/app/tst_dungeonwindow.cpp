@@ -184,6 +184,15 @@ void TestDungeonWindow::walkfloors()
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualItemRect(list->item(1)).center());
     QCOMPARE(shown(*window), QStringLiteral("b2f"));
+    // The map has the keys again: an arrow moves the cursor, not the list.
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(window->mainframe->mapframe));
+    // Enter on a floor the arrows went to in the list shows it too.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(shown(*window), QStringLiteral("b2f"));
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(shown(*window), QStringLiteral("b10f"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(window->mainframe->mapframe));
 }
 
 void TestDungeonWindow::eachfloorundoesandsavesitsown()
