@@ -78,7 +78,8 @@ void AutoSave::watch(Floor *floor)
         if (!floor->clean())
             changed(floor);
     });
-    connect(floor, &QObject::destroyed, this, &AutoSave::forget);
+    // The pointer is only a key by then: the floor is being destroyed.
+    connect(floor, &QObject::destroyed, this, [this, floor] { forget(floor); });
 }
 
 void AutoSave::setinterval(int seconds)
@@ -152,10 +153,8 @@ void AutoSave::remove(Floor *floor)
     _pool->start([target] { RecoveryFile::remove(target); });
 }
 
-void AutoSave::forget(QObject *object)
+void AutoSave::forget(Floor *floor)
 {
-    // Only the key is used: the floor is being destroyed.
-    Floor *floor = static_cast<Floor *>(object);
     if (!_copies.contains(floor))
         return;
     // A floor closed has nothing left to recover: its changes were saved or

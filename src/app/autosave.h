@@ -81,7 +81,8 @@ private:
 
     void changed(Floor *floor);
     void remove(Floor *floor);
-    void forget(QObject *floor);
+    // The floor is being destroyed: removes its copy, never touching it.
+    void forget(Floor *floor);
     void write(Floor *floor, Copy &copy);
     void finished(const QString &path, bool ok, const QString &error);
     bool pending() const;
