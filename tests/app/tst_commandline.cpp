@@ -477,6 +477,17 @@ void TestCommandLine::namesasbytes()
     result = runbytes(dir.path(), {"--export", "x.png", "\xe7.karvelo"});
     QCOMPARE(result.status, 1);
     QVERIFY2(result.err.contains(QStringLiteral("\uFFFD.karvelo")), qPrintable(result.err));
+
+    // So does every map of an atlas: both neighbours are read, each by its
+    // own bytes, and a missing one among them fails the whole atlas.
+    result = runbytes(dir.path(), {"--export", "atlas\xe9.pdf", "\xe9.karvelo", "\xe8.karvelo"});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QVERIFY(exists(folder + "atlas\xe9.pdf"));
+    QVERIFY(!exists(folder + "atlas\xef\xbf\xbd.pdf"));
+    result = runbytes(dir.path(), {"--export", "other.pdf", "\xe9.karvelo", "\xe7.karvelo"});
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.err.contains(QStringLiteral("\uFFFD.karvelo")), qPrintable(result.err));
+    QVERIFY(!exists(folder + "other.pdf"));
 }
 
 void TestCommandLine::outputisthemap_data()
