@@ -263,15 +263,9 @@ UndoManager::Snapshot UndoManager::wholesnapshot(const MapEngine &map)
     shape.parted = true;
     shape.layout = {map.width(), map.height(),  map.signx(),
                     map.signy(), map.offsetx(), map.offsety()};
-    const int perpiece = DocumentPieces::rowsperpiece(map.width());
-    shape.rowpieces = (map.height() + perpiece) / perpiece;
+    shape.rowpieces = DocumentPieces::rowpiececount(map.width(), map.height());
     whole.pieces.append(_store.piece(Part::Header, DocumentPieces::header()));
-    for (int i = 0; i < shape.rowpieces; ++i) {
-        const int first = i * perpiece;
-        whole.pieces.append(_store.piece(
-            Part::Rows,
-            DocumentPieces::rows(map, first, std::min(perpiece, map.height() + 1 - first))));
-    }
+    whole.pieces += allrows(map);
     const Pieces runs = runsof(map, DocumentPieces::writtenkeys(map));
     whole.pieces.append(_store.piece(Part::NotesLine, DocumentPieces::notesline(!runs.isEmpty())));
     whole.pieces += runs;
@@ -304,21 +298,13 @@ UndoManager::Step UndoManager::stepto(const MapEngine &map, Shape *shape)
     // Only the parts the logs cannot tell are written whole.
     shape->parted = true;
     shape->layout = layout;
-    const int perpiece = DocumentPieces::rowsperpiece(map.width());
-    shape->rowpieces = (map.height() + perpiece) / perpiece;
+    shape->rowpieces = DocumentPieces::rowpiececount(map.width(), map.height());
     Step step;
-    if (rows) {
+    if (rows)
         step = rowchanges(map, *rows);
-    } else {
-        Pieces fresh;
-        for (int i = 0; i < shape->rowpieces; ++i) {
-            const int first = i * perpiece;
-            fresh.append(_store.piece(
-                Part::Rows,
-                DocumentPieces::rows(map, first, std::min(perpiece, map.height() + 1 - first))));
-        }
-        SnapshotStore::difference(_store.current().mid(1, current->rowpieces), fresh, 1, step);
-    }
+    else
+        SnapshotStore::difference(_store.current().mid(1, current->rowpieces), allrows(map), 1,
+                                  step);
     const int runsbegin = current->runsbegin();
     const int runsend = _store.current().size() - 1;
     Step runs;
@@ -350,23 +336,83 @@ UndoManager::Step UndoManager::stepto(const MapEngine &map, Shape *shape)
     return step;
 }
 
+// Map rows go to pieces a unit at a time: rowsperpiece grid rows to a piece
+// on a narrow map, one grid row cut into segments on a wide one.
+int UndoManager::unitof(const MapEngine &map, int y)
+{
+    return DocumentPieces::segmentsperrow(map.width()) > 0
+               ? y
+               : y / DocumentPieces::rowsperpiece(map.width());
+}
+
+int UndoManager::placeof(const MapEngine &map, int unit)
+{
+    const int segments = DocumentPieces::segmentsperrow(map.width());
+    return 1 + (segments > 0 ? 2 * unit * segments : unit);
+}
+
+UndoManager::Pieces UndoManager::unitpieces(const MapEngine &map, int unit, bool incurrent)
+{
+    const int place = placeof(map, unit);
+    if (DocumentPieces::segmentsperrow(map.width()) == 0) {
+        const int perpiece = DocumentPieces::rowsperpiece(map.width());
+        const int first = unit * perpiece;
+        return {_store.piece(
+            Part::Rows,
+            DocumentPieces::rows(map, first, std::min(perpiece, map.height() + 1 - first)))};
+    }
+    // Map rows are ASCII: their Latin-1 is their UTF-8.
+    const QByteArray utf8 = DocumentPieces::rows(map, unit, 1).toLatin1();
+    QVector<int> ends;
+    const char *p = utf8.constData();
+    const bool cut = DocumentPieces::cutrows(p, p + utf8.size(), map.width(),
+                                             unit == map.height() ? 1 : 2, utf8.constData(), &ends);
+    Q_ASSERT(cut);
+    Q_UNUSED(cut);
+    Pieces pieces;
+    pieces.reserve(ends.size());
+    int start = 0;
+    for (int k = 0; k < ends.size(); ++k) {
+        const int bytes = ends.at(k) - start;
+        const char *segment = utf8.constData() + start;
+        start = ends.at(k);
+        // Most segments of a row an edit touched are those the snapshot holds.
+        if (incurrent) {
+            const PiecePtr &held = _store.current().at(place + k);
+            if (held->bytes == bytes &&
+                std::memcmp(held->plain.constData(), segment, size_t(bytes)) == 0) {
+                pieces.append(held);
+                continue;
+            }
+        }
+        pieces.append(_store.piece(Part::Rows, segment, bytes, QByteArray()));
+    }
+    return pieces;
+}
+
+UndoManager::Pieces UndoManager::allrows(const MapEngine &map)
+{
+    Pieces pieces;
+    pieces.reserve(DocumentPieces::rowpiececount(map.width(), map.height()));
+    const int units = unitof(map, map.height()) + 1;
+    for (int unit = 0; unit < units; ++unit)
+        pieces += unitpieces(map, unit, false);
+    return pieces;
+}
+
 UndoManager::Step UndoManager::rowchanges(const MapEngine &map, const QVector<int> &rows)
 {
-    const int perpiece = DocumentPieces::rowsperpiece(map.width());
-    QVector<int> pieces;
-    pieces.reserve(rows.size());
+    QVector<int> units;
+    units.reserve(rows.size());
     for (int y : rows)
-        pieces.append(y / perpiece);
-    std::sort(pieces.begin(), pieces.end());
-    pieces.erase(std::unique(pieces.begin(), pieces.end()), pieces.end());
+        units.append(unitof(map, y));
+    std::sort(units.begin(), units.end());
+    units.erase(std::unique(units.begin(), units.end()), units.end());
     Step step;
-    for (int i : qAsConst(pieces)) {
-        const int first = i * perpiece;
-        const PiecePtr made = _store.piece(
-            Part::Rows,
-            DocumentPieces::rows(map, first, std::min(perpiece, map.height() + 1 - first)));
-        if (made != _store.current().at(1 + i))
-            step.append({1 + i, {_store.current().at(1 + i)}, {made}});
+    for (int unit : qAsConst(units)) {
+        const Pieces made = unitpieces(map, unit, true);
+        const int place = placeof(map, unit);
+        SnapshotStore::difference(_store.current().mid(place, made.size()), made, place, step);
     }
     return step;
 }
@@ -491,6 +537,7 @@ bool UndoManager::restoreparts(MapEngine &map, const Step &step, bool forward)
     const int width = map.width();
     const int height = map.height();
     const int perpiece = DocumentPieces::rowsperpiece(width);
+    const int segments = DocumentPieces::segmentsperrow(width);
     const int rowpieces = _shapes.at(_index - 1).rowpieces;
     // Everything is read before anything in the map changes.
     struct Rows
@@ -499,7 +546,16 @@ bool UndoManager::restoreparts(MapEngine &map, const Step &step, bool forward)
         int count;
         MapEngine::Grid entries;
     };
+    struct Walls
+    {
+        int y;
+        bool horizontal;
+        int first;
+        QVector<quint8> codes;
+    };
     QVector<Rows> rows;
+    QVector<Walls> walls;
+    QVector<quint8> codes(segments > 0 ? width + 1 : 0);
     QStringList removed;
     QByteArray joined;
     bool notes = false;
@@ -511,12 +567,26 @@ bool UndoManager::restoreparts(MapEngine &map, const Step &step, bool forward)
             const int i = change.at + k - 1;
             if (i < 0 || i >= rowpieces || in.at(k) == out.at(k))
                 continue;
+            const QByteArray &plain = _store.plainof(*in.at(k));
+            if (segments > 0) {
+                // Segment i % segments of map row i / segments.
+                const int row = i / segments;
+                Walls read{row / 2, row % 2 == 0, 0, {}};
+                int count = 0;
+                if (!DocumentPieces::readsegment(plain.constData(), plain.size(), width,
+                                                 i % segments, read.horizontal, &read.first, &count,
+                                                 codes.data()))
+                    return false;
+                read.codes = codes.mid(read.first, count);
+                walls.append(read);
+                continue;
+            }
             Rows read;
             read.first = i * perpiece;
             read.count = std::min(perpiece, height + 1 - read.first);
             read.entries = MapEngine::Grid(read.count * (width + 1));
-            if (!DocumentPieces::readrows(decoded(_store.plainof(*in.at(k))), width, height,
-                                          read.first, read.count, read.entries.data()))
+            if (!DocumentPieces::readrows(decoded(plain), width, height, read.first, read.count,
+                                          read.entries.data()))
                 return false;
             rows.append(read);
         }
@@ -545,6 +615,12 @@ bool UndoManager::restoreparts(MapEngine &map, const Step &step, bool forward)
     }
     for (const Rows &read : qAsConst(rows))
         map.restorerows(read.first, read.count, read.entries.constData());
+    // A few cells of a row each, set as any edit sets them.
+    for (const Walls &read : qAsConst(walls)) {
+        const QChar direction = read.horizontal ? QLatin1Char('h') : QLatin1Char('v');
+        for (int i = 0; i < read.codes.size(); ++i)
+            map.setdata(read.first + i, read.y, direction, read.codes.at(i));
+    }
     if (notes)
         map.patchnotes(removed, stored);
     return true;

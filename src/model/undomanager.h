@@ -110,6 +110,13 @@ private:
     // map's logs tell what changed since the versions the history remembers.
     Step stepto(const MapEngine &map, Shape *shape);
     Snapshot wholesnapshot(const MapEngine &map);
+    // The unit of map rows grid row y lies in, where its pieces begin, its
+    // pieces as the map has them (incurrent: the current snapshot has them
+    // at that place, maybe changed) and those of every unit.
+    static int unitof(const MapEngine &map, int y);
+    static int placeof(const MapEngine &map, int unit);
+    Pieces unitpieces(const MapEngine &map, int unit, bool incurrent);
+    Pieces allrows(const MapEngine &map);
     Step rowchanges(const MapEngine &map, const QVector<int> &rows);
     Pieces runsof(const MapEngine &map, const QVector<DocumentPieces::NoteKey> &keys);
     Step runchanges(const MapEngine &map, const QStringList &changed);

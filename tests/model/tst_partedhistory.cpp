@@ -19,6 +19,7 @@ private slots:
     void randomsequences_data();
     void randomsequences();
     void editsharespieces();
+    void widerowsshareparts();
     void runsfollowtheirnotes();
     void changesoutsidethehistory();
     void openedfile();
@@ -143,8 +144,10 @@ bool samewalls(const MapEngine &a, const MapEngine &b)
 {
     for (int y = 0; y <= a.height(); ++y) {
         for (int x = 0; x <= a.width(); ++x) {
-            if ((x < a.width() && a.getdata(x, y, QLatin1Char('h')) != b.getdata(x, y, QLatin1Char('h'))) ||
-                (y < a.height() && a.getdata(x, y, QLatin1Char('v')) != b.getdata(x, y, QLatin1Char('v'))))
+            if ((x < a.width() &&
+                 a.getdata(x, y, QLatin1Char('h')) != b.getdata(x, y, QLatin1Char('h'))) ||
+                (y < a.height() &&
+                 a.getdata(x, y, QLatin1Char('v')) != b.getdata(x, y, QLatin1Char('v'))))
                 return false;
         }
     }
@@ -182,6 +185,10 @@ void TestPartedHistory::randomsequences_data()
     // Fewer notes than make a second run, and none at all.
     QTest::newRow("30x30") << 30 << 30 << 10 << 300;
     QTest::newRow("12x5 bare") << 12 << 5 << 1000000 << 300;
+    // Rows cut into segments, and a width on either side of where rows
+    // begin to be cut, which resizing crosses.
+    QTest::newRow("2100x5") << 2100 << 5 << 40 << 200;
+    QTest::newRow("1022x4") << 1022 << 4 << 30 << 300;
 }
 
 void TestPartedHistory::randomsequences()
@@ -260,6 +267,34 @@ void TestPartedHistory::editsharespieces()
     QVERIFY(history.undo(map));
     QCOMPARE(reference(map), before);
     QVERIFY(holds(map, before));
+}
+
+// On a map whose rows are many kilobytes long, an edit of a few cells costs
+// the history the parts of the rows around them, and its Undo and Redo put
+// back exactly those walls.
+void TestPartedHistory::widerowsshareparts()
+{
+    QRandomGenerator rng(21);
+    MapEngine map = notedmap(rng, 8000, 8, 400);
+    UndoManager history;
+    history.init(map);
+    const QString before = reference(map);
+    const qint64 held = history.bytesheld();
+    // Twelve map rows of about 16 kB each are touched, a few cells of each.
+    map.growwall(5000, 1, 5004, 5, false, true);
+    history.save(map);
+    const QString after = reference(map);
+    QCOMPARE(joined(history), after.toUtf8());
+    // What the history gains is what it replaced, compressed: the parts of
+    // the rows around the cells, not the twelve rows whole (about 45 kB).
+    QVERIFY2(history.bytesheld() - held < 20000,
+             qPrintable(QString::number(history.bytesheld() - held)));
+    QVERIFY(history.undo(map));
+    QCOMPARE(reference(map), before);
+    QVERIFY(holds(map, before));
+    QVERIFY(history.redo(map));
+    QCOMPARE(reference(map), after);
+    QVERIFY(holds(map, after));
 }
 
 // The notes that begin runs come and go: the runs the snapshots are made of

@@ -156,6 +156,112 @@ int rowsperpiece(int width)
     return std::max(1, rowpiecechars / (4 * std::max(width, 1) + 8));
 }
 
+int segmentsperrow(int width)
+{
+    const qint64 length = 2 * qint64(std::max(width, 1)) + 3;
+    return length > segmentchars ? int((length + segmentchars - 1) / segmentchars) : 0;
+}
+
+int rowpiececount(int width, int height)
+{
+    if (const int segments = segmentsperrow(width))
+        return (2 * height + 1) * segments;
+    const int perpiece = rowsperpiece(width);
+    return (height + perpiece) / perpiece;
+}
+
+bool cutrows(const char *&p, const char *end, int width, int count, const char *base,
+             QVector<int> *ends)
+{
+    const qint64 length = 2 * qint64(width) + 3;
+    for (int row = 0; row < count; ++row) {
+        if (end - p < 3 || p[0] != '-' || p[1] != ' ' || p[2] != '\'')
+            return false;
+        // The row's characters as written: a folded space is the line break
+        // and the indentation after it.
+        const char *s = p + 3;
+        qint64 before = 0;
+        qint64 next = segmentchars;
+        for (;;) {
+            const auto *newline = static_cast<const char *>(std::memchr(s, '\n', size_t(end - s)));
+            if (!newline)
+                return false;
+            // The row closes with its quote; a fold line ends in a letter.
+            const bool last = newline > s && newline[-1] == '\'';
+            const qint64 chars = last ? newline - 1 - s : newline - s + 1;
+            for (; next < length && next < before + chars; next += segmentchars)
+                ends->append(int(s + (next - before) - base));
+            before += chars;
+            if (last) {
+                p = newline + 1;
+                break;
+            }
+            if (end - newline < 3 || newline[1] != ' ' || newline[2] != ' ')
+                return false;
+            s = newline + 3;
+        }
+        if (before != length)
+            return false;
+        ends->append(int(p - base));
+    }
+    return true;
+}
+
+bool readsegment(const char *utf8, int size, int width, int k, bool hrow, int *first, int *count,
+                 quint8 *codes)
+{
+    const WallLetters::LetterTable &letters =
+        hrow ? WallLetters::hletters() : WallLetters::vletters();
+    const qint64 length = 2 * qint64(width) + 3;
+    const qint64 from = qint64(k) * segmentchars;
+    const qint64 to = std::min(from + segmentchars, length);
+    if (k < 0 || from >= length)
+        return false;
+    int i = 0;
+    if (k == 0) {
+        if (size < 3 || utf8[0] != '-' || utf8[1] != ' ' || utf8[2] != '\'')
+            return false;
+        i = 3;
+    }
+    int low = width + 1;
+    int high = -1;
+    for (qint64 c = from; c < to; ++c) {
+        if (i >= size)
+            return false;
+        char ch = utf8[i++];
+        if (ch == '\n') {
+            if (size - i < 2 || utf8[i] != ' ' || utf8[i + 1] != ' ')
+                return false;
+            i += 2;
+            ch = ' ';
+        }
+        // Row characters 2x + 1 and 2x + 2 belong to cell x: "+" and the
+        // horizontal wall's letter, or the vertical wall's letter and a space.
+        const bool letter = hrow ? c % 2 == 0 && c > 0 && c < length - 1 : c % 2 == 1;
+        if (!letter) {
+            if (ch != (hrow && c % 2 == 1 ? '+' : ' '))
+                return false;
+            continue;
+        }
+        const int code = WallLetters::lettercode(letters, QLatin1Char(ch));
+        if (code < 0)
+            return false;
+        const int x = int(hrow ? (c - 2) / 2 : (c - 1) / 2);
+        codes[x] = quint8(code);
+        low = std::min(low, x);
+        high = std::max(high, x);
+    }
+    if (to == length) {
+        if (size - i != 2 || utf8[i] != '\'' || utf8[i + 1] != '\n')
+            return false;
+    } else if (i != size) {
+        return false;
+    }
+    *first = high < 0 ? 0 : low;
+    *count = high < 0 ? 0 : high - low + 1;
+    return true;
+}
+
 QString rows(const MapEngine &map, int first, int count)
 {
     FastYamlWriter w{(count * 2) * (2 * map.width() + 3) * 33 / 32 + 64};
@@ -340,7 +446,14 @@ std::optional<Cut> cut(const char *utf8, int size)
     // Each map row begins with "-"; its folds go on in indented lines.
     const int textrows = 2 * cut.height + 1;
     const int perpiece = 2 * rowsperpiece(cut.width);
-    for (int row = 0; row < textrows; ++row) {
+    const bool segmented = segmentsperrow(cut.width) > 0;
+    if (segmented) {
+        const int from = cut.ends.size();
+        if (!cutrows(p, tailstart, cut.width, textrows, begin, &cut.ends))
+            return std::nullopt;
+        cut.rowpieces = cut.ends.size() - from;
+    }
+    for (int row = 0; row < textrows && !segmented; ++row) {
         if (p >= tailstart || *p != '-')
             return std::nullopt;
         do

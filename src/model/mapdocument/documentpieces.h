@@ -54,12 +54,34 @@ struct NoteKey
 };
 
 // The fixed pieces.
-QString header();   // "map:"
+QString header();            // "map:"
 QString notesline(bool any); // "note:" or "note: {}"
 
 // Grid rows a piece of map rows holds on a map of this width: a piece of
 // some kilobytes however wide the map.
 int rowsperpiece(int width);
+// Pieces each map row is cut into on a map of this width, each about
+// segmentchars characters of the row; 0 on a narrower map, whose pieces hold
+// rowsperpiece whole grid rows. Wide rows are cut so that an edit of a few
+// cells costs the pieces around them, not rows of many kilobytes.
+constexpr int segmentchars = 2048;
+int segmentsperrow(int width);
+// Pieces of map rows on a map of this size.
+int rowpiececount(int width, int height);
+// Where the pieces of the map rows that begin at p end, count map rows of a
+// map of that width (segmentsperrow > 0): segment k of a row ends before the
+// row's character k x segmentchars as written (a folded space: before its
+// line break), its last at the row's end. Offsets from base go to ends; p
+// moves past the rows. False when they are not the writer's rows of that
+// width (a row's length, a fold), ends then holding what was found.
+bool cutrows(const char *&p, const char *end, int width, int count, const char *base,
+             QVector<int> *ends);
+// The walls a segment (k of its row, from cutrows) of a row of horizontal
+// (hrow) or vertical walls carries: the codes of cells first .. first +
+// count - 1 into codes[first ..] (room for width + 1). False for anything
+// but a segment of the writer's rows.
+bool readsegment(const char *utf8, int size, int width, int k, bool hrow, int *first, int *count,
+                 quint8 *codes);
 // The map rows of grid rows first .. first + count - 1.
 QString rows(const MapEngine &map, int first, int count);
 // The other way, for a map of that width and height: the entries of those
