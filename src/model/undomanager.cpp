@@ -615,11 +615,15 @@ bool UndoManager::restoreparts(MapEngine &map, const Step &step, bool forward)
     }
     for (const Rows &read : qAsConst(rows))
         map.restorerows(read.first, read.count, read.entries.constData());
-    // A few cells of a row each, set as any edit sets them.
+    // The walls that differ, set as any edit sets them: a segment holds
+    // about a thousand cells, of which an edit changed a few.
     for (const Walls &read : qAsConst(walls)) {
         const QChar direction = read.horizontal ? QLatin1Char('h') : QLatin1Char('v');
-        for (int i = 0; i < read.codes.size(); ++i)
-            map.setdata(read.first + i, read.y, direction, read.codes.at(i));
+        for (int i = 0; i < read.codes.size(); ++i) {
+            const int x = read.first + i;
+            if (map.getdata(x, read.y, direction) != read.codes.at(i))
+                map.setdata(x, read.y, direction, read.codes.at(i));
+        }
     }
     if (notes)
         map.patchnotes(removed, stored);
