@@ -137,11 +137,13 @@ void MapEngine::logrow(int y)
     if (_rowlogged.at(y) > _gridread)
         return;
     if (_rowlog.size() >= MAX_ROW_LOG) {
-        // A fill over a large area: the next snapshot is written whole anyway.
-        _rowlog.clear();
-        _rowlogged.fill(0);
-        _rowlogfrom = _gridversion;
-        return;
+        // Only versions read lately are asked about: the older half goes, and
+        // the log then tells the rows set since the last version it dropped.
+        // A long session of small edits keeps its log; a fill over a large
+        // area outruns it, and its snapshot is written whole anyway.
+        const int drop = MAX_ROW_LOG / 2;
+        _rowlogfrom = _rowlog.at(drop - 1).version;
+        _rowlog.remove(0, drop);
     }
     _rowlog.append({_gridversion, y});
     _rowlogged[y] = _gridversion;
@@ -209,12 +211,7 @@ void MapEngine::setnote(int x, int y, const Note &note)
     const auto it = _note.insert(coodtokey(x, y), note);
     _notebounds.add(x, y);
     _noteversion = nextnoteversion();
-    if (_notelog.size() >= MAX_NOTE_LOG) {
-        // A fill over a large area: the next text is written whole anyway.
-        _notelog.clear();
-        _notelogfrom = _noteversion;
-        return;
-    }
+    trimnotelog();
     _notelog.append({_noteversion, it.key()});
 }
 
@@ -224,11 +221,7 @@ void MapEngine::removenote(int x, int y)
     if (_note.remove(key) == 0)
         return;
     _noteversion = nextnoteversion();
-    if (_notelog.size() >= MAX_NOTE_LOG) {
-        _notelog.clear();
-        _notelogfrom = _noteversion;
-        return;
-    }
+    trimnotelog();
     _notelog.append({_noteversion, key});
 }
 
@@ -277,6 +270,17 @@ void MapEngine::NoteBounds::add(qint64 x, qint64 y)
     right = std::max(right, x);
     top = std::min(top, y);
     bottom = std::max(bottom, y);
+}
+
+void MapEngine::trimnotelog()
+{
+    if (_notelog.size() < MAX_NOTE_LOG)
+        return;
+    // As for the row log: a long session of note edits keeps its log, a
+    // fill over a large area outruns it and its text is written whole.
+    const int drop = MAX_NOTE_LOG / 2;
+    _notelogfrom = _notelog.at(drop - 1).version;
+    _notelog.remove(0, drop);
 }
 
 void MapEngine::notesreplaced()

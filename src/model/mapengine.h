@@ -227,6 +227,8 @@ private:
     static quint64 nextnoteversion();
     // A new version for a table made or replaced whole: the note log starts afresh.
     void notesreplaced();
+    // Makes room in a full note log: its older half goes.
+    void trimnotelog();
     quint64 _noteversion = nextnoteversion();
     // The notes set since the table had version _notelogfrom, with the
     // version each change made, oldest first; bounded by MAX_NOTE_LOG.

@@ -34,6 +34,7 @@ private slots:
     void dataoutsidegrid_data();
     void dataoutsidegrid();
     void absurdsizeneverrunspastgrid();
+    void logsoutlastmanyedits();
     void saveandload();
     void loadmissingfile();
 };
@@ -349,6 +350,30 @@ void TestMapEngine::absurdsizeneverrunspastgrid()
     MapEngine map(std::numeric_limits<int>::max(), 2, 1, 1, 0, 0);
     QVERIFY(!map.setdata(5, 1, QLatin1Char('h'), 1));
     QCOMPARE(map.getdata(5, 1, QLatin1Char('h')), 0);
+}
+
+// The history asks after every edit what was set since the last: however
+// many edits went before, the logs still tell, and a snapshot of a large map
+// is not written whole every few thousand edits.
+void TestMapEngine::logsoutlastmanyedits()
+{
+    MapEngine map(10, 10, 1, 1, 0, 0);
+    for (int i = 0; i < 20000; ++i) {
+        const quint64 grid = map.gridversion();
+        const quint64 notes = map.noteversion();
+        map.setdata(i % 10, i % 11, QLatin1Char('h'), 1 + i % 9);
+        map.setmark(i % 7, i % 5, QString::number(i));
+        const auto rows = map.rowssetsince(grid);
+        QVERIFY2(rows && *rows == QVector<int>{i % 11}, qPrintable(QString::number(i)));
+        const auto keys = map.notessetsince(notes);
+        QVERIFY2(keys && *keys == QStringList{MapEngine::coodtokey(i % 7, i % 5)},
+                 qPrintable(QString::number(i)));
+    }
+    // A fill that outruns the log is told as unknown.
+    const quint64 before = map.noteversion();
+    for (int i = 0; i < 5000; ++i)
+        map.setmark(i % 100, i / 100, QStringLiteral("f"));
+    QVERIFY(!map.notessetsince(before));
 }
 
 void TestMapEngine::saveandload()
