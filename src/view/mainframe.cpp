@@ -513,16 +513,21 @@ void MainFrame::cursor_filled(int x, int y)
 
 // The whole note goes, its mark colour too: an entry without mark, detail
 // and background is not written, so a colour left behind would not survive
-// a save or an Undo anyway.
+// a save or an Undo anyway. The entry leaves the table, as a reading of the
+// text would leave it, rather than stay as an empty note; a cell whose
+// document text does not change gets no Undo step that would undo nothing.
 void MainFrame::cursor_cleared(int x, int y)
 {
     if (!map())
         return;
     MapEngine &map = *this->map();
-    if (!iscell(map, x, y))
+    const Note *note = iscell(map, x, y) ? map.findnote(x, y) : nullptr;
+    if (!note)
         return;
-    map.setnote(x, y, Note());
-    recordedit();
+    const bool written = note->written();
+    map.removenote(x, y);
+    if (written)
+        recordedit();
     showcursorcell();
 }
 

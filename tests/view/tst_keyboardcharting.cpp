@@ -431,6 +431,25 @@ void TestKeyboardCharting::spaceanddelete()
     QCOMPARE(map().getnote(1, 1), Note());
     QCOMPARE(map().getmark(2, 1), QStringLiteral("N"));
     QCOMPARE(_snapshots->count(), 3);
+    // The entry leaves the table, as reading the text back would leave it.
+    QVERIFY(!map().findnote(1, 1));
+    const QString cleared = map().savestring();
+    MapEngine readback(1, 1, 1, 1, 0, 0);
+    QVERIFY(readback.loadfromstring(cleared));
+    QStringList keys = map().notes().keys();
+    QStringList readkeys = readback.notes().keys();
+    keys.sort();
+    readkeys.sort();
+    QCOMPARE(keys, readkeys);
+
+    // Nothing left to clear, or only a mark colour, which no text holds:
+    // no Undo step.
+    QTest::keyClick(_frame, Qt::Key_Delete);
+    map().setforecolor(1, 1, QStringLiteral("#ff0000"));
+    QTest::keyClick(_frame, Qt::Key_Delete);
+    QVERIFY(!map().findnote(1, 1));
+    QCOMPARE(map().savestring(), cleared);
+    QCOMPARE(_snapshots->count(), 3);
     QCOMPARE(testhistory()->undo(), before);
 }
 
