@@ -60,12 +60,11 @@ QAction *RegionCommands::makeaction(const char *name, const QString &text,
     return action;
 }
 
-// The whole canvas is repainted: the selection's outline lies on the walls
-// a region operation changes, and the selection itself may not change.
+// The floor's signal repaints the canvas whole at once, the walls under the
+// selection's outline too: a second repaint here would only cost time.
 void RegionCommands::recorded()
 {
     _panel->recordedit();
-    _panel->mapframe->update();
 }
 
 MapEngine *RegionCommands::map() const

@@ -68,7 +68,7 @@ private:
     // Selects what was pasted and tells what was left out.
     void pasted(const QRect &cells, qint64 leftout);
 
-    // One Undo step for the operation just made, and the canvas repainted.
+    // One Undo step for the operation just made.
     void recorded();
     // The map the panel shows and edits.
     MapEngine *map() const;

@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -73,6 +74,8 @@ private slots:
     void eachOperationIsOneUndoStep_data();
     void eachOperationIsOneUndoStep();
     void textFieldsKeepTheirShortcuts();
+    void operationsShowAtOnce_data();
+    void operationsShowAtOnce();
 
 private:
     QPoint middle(int cx, int cy) const;
@@ -80,6 +83,10 @@ private:
     std::optional<QRect> selected() const { return _frame->selection()->rect(); }
     // Selects cells by a drag in selection mode.
     void dragselect(const QPoint &from, const QPoint &to);
+    // What the window shows of the canvas's visible part, from its backing
+    // store, and that part as the canvas paints it now.
+    QImage shown() const;
+    QImage painted() const;
 
     PanelFixture _fixture;
     MainFrame *_panel = nullptr;
@@ -462,6 +469,53 @@ void TestSelection::textFieldsKeepTheirShortcuts()
     QCOMPARE(map().savestring(), before);
     QCOMPARE(_fixture.snapshots->count(), 0);
     QVERIFY(_messages->isEmpty());
+}
+
+QImage TestSelection::shown() const
+{
+    const QRect visible = _frame->visibleRegion().boundingRect();
+    const QImage window = QGuiApplication::primaryScreen()->grabWindow(_panel->winId()).toImage();
+    return window.copy(QRect(_frame->mapTo(_panel, visible.topLeft()), visible.size()))
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage TestSelection::painted() const
+{
+    const QRect visible = _frame->visibleRegion().boundingRect();
+    return _frame->grab(visible).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Each operation from its key shows on the canvas as soon as the events are
+// handled, with nothing else repainting it: the walls it draws or clears lie
+// under the selection's outline, which itself may stay as it was.
+void TestSelection::operationsShowAtOnce_data()
+{
+    QTest::addColumn<QRect>("cells");
+    QTest::addColumn<int>("keycode");
+    QTest::addColumn<int>("modifiers");
+    const QRect room(1, 1, 3, 2);
+    const QRect empty(5, 3, 3, 4);
+    QTest::newRow("wall box") << empty << int(Qt::Key_B) << int(Qt::ControlModifier);
+    QTest::newRow("delete") << room << int(Qt::Key_Delete) << int(Qt::NoModifier);
+    QTest::newRow("fill") << empty << int(Qt::Key_Space) << int(Qt::NoModifier);
+    QTest::newRow("cut") << room << int(Qt::Key_X) << int(Qt::ControlModifier);
+}
+
+void TestSelection::operationsShowAtOnce()
+{
+    QFETCH(QRect, cells);
+    QFETCH(int, keycode);
+    QFETCH(int, modifiers);
+    _panel->backcolorbox->color = QColor(0x12, 0x34, 0x56);
+    dragselect(cells.topLeft(), cells.bottomRight());
+    QCoreApplication::processEvents();
+    QCOMPARE(shown(), painted());
+    const QString before = map().savestring();
+
+    key(Qt::Key(keycode), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(map().savestring() != before);
+    QCoreApplication::processEvents();
+    QCOMPARE(shown(), painted());
 }
 
 QTEST_MAIN(TestSelection)
