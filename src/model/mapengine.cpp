@@ -28,20 +28,19 @@ bool fitsint(qint64 v)
 }
 
 // One coordinate of a cell key: an optional sign and at least one decimal digit.
-std::optional<int> parsecoordinate(const QStringRef &part)
+std::optional<int> parsecoordinate(const QChar *part, int size)
 {
     int pos = 0;
     bool negative = false;
-    if (pos < part.size() &&
-        (part.at(pos) == QLatin1Char('+') || part.at(pos) == QLatin1Char('-'))) {
-        negative = part.at(pos) == QLatin1Char('-');
+    if (pos < size && (part[pos] == QLatin1Char('+') || part[pos] == QLatin1Char('-'))) {
+        negative = part[pos] == QLatin1Char('-');
         ++pos;
     }
-    if (pos == part.size())
+    if (pos == size)
         return std::nullopt;
     qint64 value = 0;
-    for (; pos < part.size(); ++pos) {
-        const QChar c = part.at(pos);
+    for (; pos < size; ++pos) {
+        const QChar c = part[pos];
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return std::nullopt;
         value = value * 10 + (c.unicode() - '0');
@@ -208,9 +207,12 @@ void MapEngine::setnote(int x, int y, const Note &note)
 {
     // The log holds the table's own key, not this one: a copy kept per
     // change would sit between the notes' texts and spread them in memory.
+    const bool cellscurrent = notecellscurrent();
     const auto it = _note.insert(coodtokey(x, y), note);
     _notebounds.add(x, y);
     _noteversion = nextnoteversion();
+    if (cellscurrent)
+        marknotecell(x, y, true);
     trimnotelog();
     _notelog.append({_noteversion, it.key()});
 }
@@ -218,9 +220,12 @@ void MapEngine::setnote(int x, int y, const Note &note)
 void MapEngine::removenote(int x, int y)
 {
     const QString key = coodtokey(x, y);
+    const bool cellscurrent = notecellscurrent();
     if (_note.remove(key) == 0)
         return;
     _noteversion = nextnoteversion();
+    if (cellscurrent)
+        marknotecell(x, y, false);
     trimnotelog();
     _notelog.append({_noteversion, key});
 }
@@ -242,6 +247,61 @@ std::optional<QStringList> MapEngine::notessetsince(quint64 version) const
         }
     }
     return keys;
+}
+
+bool MapEngine::notecellscurrent() const
+{
+    return _notecellsversion == _noteversion && _notecellswidth == _width &&
+           _notecellsheight == _height;
+}
+
+// Also takes the bitmap to the table's version of now.
+void MapEngine::marknotecell(int x, int y, bool holds)
+{
+    _notecellsversion = _noteversion;
+    if (!incell(x, y))
+        return;
+    quint64 &word = _notecells[qint64(y) * notecellwords() + x / 64];
+    const quint64 bit = quint64(1) << (x % 64);
+    word = holds ? word | bit : word & ~bit;
+}
+
+QVector<QPoint> MapEngine::notecells(const QRect &rect) const
+{
+    QVector<QPoint> cells;
+    const QRect area = rect.normalized() & QRect(0, 0, _width, _height);
+    if (area.isEmpty() || _note.isEmpty())
+        return cells;
+    if (!notecellscurrent()) {
+        _notecellswidth = _width;
+        _notecellsheight = _height;
+        _notecells.fill(0, notecellwords() * _height);
+        for (auto it = _note.cbegin(); it != _note.cend(); ++it) {
+            const auto cell = keytocood(it.key());
+            if (cell && incell(cell->x(), cell->y()))
+                _notecells[qint64(cell->y()) * notecellwords() + cell->x() / 64] |=
+                    quint64(1) << (cell->x() % 64);
+        }
+        _notecellsversion = _noteversion;
+    }
+    const int words = notecellwords();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const quint64 *row = _notecells.constData() + qint64(y) * words;
+        for (int w = area.left() / 64; w <= area.right() / 64; ++w) {
+            quint64 bits = row[w];
+            // Only the columns of the rectangle in the word at either end.
+            if (w == area.left() / 64)
+                bits &= ~quint64(0) << (area.left() % 64);
+            if (w == area.right() / 64 && area.right() % 64 != 63)
+                bits &= (quint64(1) << (area.right() % 64 + 1)) - 1;
+            while (bits) {
+                const int bit = __builtin_ctzll(bits);
+                cells.append(QPoint(w * 64 + bit, y));
+                bits &= bits - 1;
+            }
+        }
+    }
+    return cells;
 }
 
 void MapEngine::patchnotes(const QStringList &removed, const QHash<QString, Note> &stored)
@@ -366,13 +426,24 @@ const Note *MapEngine::findnote(int x, int y) const
     return it == _note.cend() ? nullptr : &it.value();
 }
 
+// One pass over the key's characters: it runs for every note of a table
+// that regions, the history and the renderer's index read through.
 std::optional<QPoint> MapEngine::keytocood(const QString &key)
 {
-    const int underscore = key.indexOf(QLatin1Char('_'));
-    if (underscore < 0 || key.indexOf(QLatin1Char('_'), underscore + 1) >= 0)
+    const QChar *text = key.constData();
+    const int size = key.size();
+    int underscore = -1;
+    for (int i = 0; i < size; ++i) {
+        if (text[i] != QLatin1Char('_'))
+            continue;
+        if (underscore >= 0)
+            return std::nullopt;
+        underscore = i;
+    }
+    if (underscore < 0)
         return std::nullopt;
-    const auto x = parsecoordinate(key.leftRef(underscore));
-    const auto y = parsecoordinate(key.midRef(underscore + 1));
+    const auto x = parsecoordinate(text, underscore);
+    const auto y = parsecoordinate(text + underscore + 1, size - underscore - 1);
     if (!x || !y)
         return std::nullopt;
     return QPoint(*x, *y);

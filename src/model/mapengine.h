@@ -7,6 +7,7 @@
 #include <QChar>
 #include <QHash>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -124,6 +125,12 @@ public:
     // table was replaced since, too many notes were set, or the version is
     // not one this table had). Lets the document text rewrite only those.
     std::optional<QStringList> notessetsince(quint64 version) const;
+    // The cells of rect (world cells, clipped to the map) whose note table
+    // holds an entry, row by row, each row from left to right. The first
+    // call after the table was replaced or the map resized reads the table
+    // once; from then on, while only notes are set and removed, a call costs
+    // the rectangle's rows and the notes found, not a lookup per cell.
+    QVector<QPoint> notecells(const QRect &rect) const;
     // Changes the note table in place: the notes under the removed keys go,
     // then the given ones are stored. For readers that know the difference.
     void patchnotes(const QStringList &removed, const QHash<QString, Note> &stored);
@@ -237,7 +244,10 @@ private:
         quint64 version;
         QString key;
     };
-    static constexpr int MAX_NOTE_LOG = 4096;
+    // Long enough for the paste of a 256 x 256 region whose notes and the
+    // map's there all differ, every other cell holding one: the history
+    // then rewrites the runs of notes those fall in rather than every note.
+    static constexpr int MAX_NOTE_LOG = 1 << 16;
     QVector<NoteChange> _notelog;
     quint64 _notelogfrom = _noteversion;
 
@@ -256,6 +266,19 @@ private:
     QVector<RowChange> _rowlog;
     QVector<quint64> _rowlogged;
     quint64 _rowlogfrom = _gridversion;
+
+    // Which cells of the map hold a note, one bit each, rows of
+    // _notecellwords words: good while _notecellsversion is the table's
+    // version and the size is the one it was made for. setnote and
+    // removenote keep a good one good; anything else that changes the table
+    // leaves it to be made again by notecells.
+    bool notecellscurrent() const;
+    void marknotecell(int x, int y, bool holds);
+    mutable QVector<quint64> _notecells;
+    mutable quint64 _notecellsversion = 0;
+    mutable int _notecellswidth = 0;
+    mutable int _notecellsheight = 0;
+    int notecellwords() const { return (_notecellswidth + 63) / 64; }
 
     // World cells that hold every note's cell, maybe more, so that resizing
     // can tell without a walk through the table that no note is dropped.

@@ -3,6 +3,8 @@
 #include "mapreader.h"
 #include "mapwriter.h"
 
+#include <QVector>
+
 #include <algorithm>
 
 namespace {
@@ -16,6 +18,22 @@ int regionoffset(qint64 view, int cells)
 {
     const qint64 bound = MapReader::maxcoordinate - cells;
     return static_cast<int>(std::clamp(view, -bound, bound));
+}
+
+// A note of the map and its world cell.
+struct CellNote
+{
+    QPoint cell;
+    const Note *note;
+};
+
+// The notes of the map's table in cells (clipped to the map).
+QVector<CellNote> notesin(const MapEngine &map, const QRect &cells)
+{
+    QVector<CellNote> found;
+    for (const QPoint &cell : map.notecells(cells))
+        found.append({cell, map.findnote(cell.x(), cell.y())});
+    return found;
 }
 
 } // namespace
@@ -48,12 +66,10 @@ std::optional<MapEngine> extract(const MapEngine &map, const QRect &rect)
                 e.v = static_cast<quint8>(map.getdata(x1 + i, y1 + j, vdir));
         }
     QHash<QString, Note> notes;
-    for (int j = 0; j < h; ++j)
-        for (int i = 0; i < w; ++i) {
-            const Note *note = map.findnote(x1 + i, y1 + j);
-            if (note && note->written())
-                notes.insert(MapEngine::coodtokey(i, j), *note);
-        }
+    for (const CellNote &found : notesin(map, cells))
+        if (found.note->written())
+            notes.insert(MapEngine::coodtokey(found.cell.x() - x1, found.cell.y() - y1),
+                         *found.note);
     MapEngine region(1, 1, map.signx(), map.signy(), 0, 0);
     region.assign(w, h, map.signx(), map.signy(), regionoffset(map.viewx(x1), w),
                   regionoffset(map.viewy(y1), h), std::move(grid), std::move(notes));
@@ -122,18 +138,23 @@ PasteResult paste(MapEngine &map, const MapEngine &region, const QPoint &at)
             }
         }
 
+    // The map's notes the region has none for go; the region's notes are
+    // set where the map's differ.
     const QRect &cells = result.pasted;
-    for (int y = cells.top(); y <= cells.bottom(); ++y)
-        for (int x = cells.left(); x <= cells.right(); ++x) {
-            const Note *from = region.findnote(x - at.x(), y - at.y());
-            const Note *to = map.findnote(x, y);
-            if (from && from->written()) {
-                if (!to || *to != *from)
-                    map.setnote(x, y, *from);
-            } else if (to) {
-                map.removenote(x, y);
-            }
-        }
+    for (const CellNote &found : notesin(map, cells)) {
+        const Note *from = region.findnote(found.cell.x() - at.x(), found.cell.y() - at.y());
+        if (!from || !from->written())
+            map.removenote(found.cell.x(), found.cell.y());
+    }
+    for (const CellNote &found : notesin(region, cells.translated(-at))) {
+        if (!found.note->written())
+            continue;
+        const int x = found.cell.x() + at.x();
+        const int y = found.cell.y() + at.y();
+        const Note *to = map.findnote(x, y);
+        if (!to || *to != *found.note)
+            map.setnote(x, y, *found.note);
+    }
     return result;
 }
 
@@ -149,10 +170,8 @@ void clear(MapEngine &map, const QRect &rect)
             if (y <= cells.bottom())
                 map.setdata(x, y, vdir, 0);
         }
-    for (int y = cells.top(); y <= cells.bottom(); ++y)
-        for (int x = cells.left(); x <= cells.right(); ++x)
-            if (map.findnote(x, y))
-                map.removenote(x, y);
+    for (const CellNote &found : notesin(map, cells))
+        map.removenote(found.cell.x(), found.cell.y());
 }
 
 PasteResult move(MapEngine &map, const QRect &rect, const QPoint &to)

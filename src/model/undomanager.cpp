@@ -472,29 +472,27 @@ UndoManager::Step UndoManager::runchanges(const MapEngine &map, const QStringLis
                                                   }) -
                                  runs) -
                                  1);
-        Edit edit{r, std::min(r + 1, count), count > 0 ? keysof(runs[r]) : QVector<NoteKey>()};
+        QVector<NoteKey> own = count > 0 ? keysof(runs[r]) : QVector<NoteKey>();
         while (c < keys.size() && (r + 1 >= count || keys.at(c) < runs[r + 1]->first))
-            edit.keys.append(keys.at(c++));
-        if (!edits.isEmpty() && edits.last().to == edit.from) {
-            edit.from = edits.last().from;
-            edit.keys = edits.takeLast().keys + edit.keys;
-        }
-        std::sort(edit.keys.begin(), edit.keys.end());
-        edit.keys.erase(std::unique(edit.keys.begin(), edit.keys.end()), edit.keys.end());
-        edit.keys.erase(std::remove_if(edit.keys.begin(), edit.keys.end(),
-                                       [&](const NoteKey &key) { return !written(key); }),
-                        edit.keys.end());
+            own.append(keys.at(c++));
+        std::sort(own.begin(), own.end());
+        own.erase(std::unique(own.begin(), own.end()), own.end());
+        own.erase(std::remove_if(own.begin(), own.end(),
+                                 [&](const NoteKey &key) { return !written(key); }),
+                  own.end());
+        // Runs that follow one another are written as one. Their keys
+        // follow one another too: each run's are appended, not sorted
+        // again, so that a paste over many runs costs what they hold.
+        if (edits.isEmpty() || edits.last().to != r)
+            edits.append({r, r, {}});
+        Edit &edit = edits.last();
+        edit.to = std::min(r + 1, count);
+        edit.keys += own;
         // A run whose first note went joins the one before it.
         if (!edit.keys.isEmpty() && !edit.keys.first().startspiece() && edit.from > 0) {
-            if (!edits.isEmpty() && edits.last().to == edit.from) {
-                edit.from = edits.last().from;
-                edit.keys = edits.takeLast().keys + edit.keys;
-            } else {
-                --edit.from;
-                edit.keys = keysof(runs[edit.from]) + edit.keys;
-            }
+            --edit.from;
+            edit.keys = keysof(runs[edit.from]) + edit.keys;
         }
-        edits.append(edit);
     }
     Step step;
     for (const Edit &edit : qAsConst(edits)) {

@@ -1,6 +1,7 @@
 #include "mapengine.h"
 #include "mapreader.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <limits>
@@ -37,6 +38,7 @@ private slots:
     void logsoutlastmanyedits();
     void saveandload();
     void loadmissingfile();
+    void notecellsfollowthetable();
 };
 
 static MapEngine newmap()
@@ -442,6 +444,59 @@ void TestMapEngine::edgesinsidegrid()
     for (const MapEngine::Edge &e : map.data())
         nonzero += (e.h != 0) + (e.v != 0);
     QCOMPARE(nonzero, 3);
+}
+
+// The cells notecells finds are those a lookup of every cell finds, after
+// any sequence of note edits and of changes that replace the table or the
+// size; rows wider than one word of the bitmap, rectangles across its words.
+void TestMapEngine::notecellsfollowthetable()
+{
+    MapEngine map(70, 9, 1, 1, 0, 0);
+    QRandomGenerator rng(7);
+    const auto lookedup = [&map](const QRect &rect) {
+        QVector<QPoint> cells;
+        const QRect area = rect.normalized() & QRect(0, 0, map.width(), map.height());
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (map.findnote(x, y))
+                    cells.append(QPoint(x, y));
+        return cells;
+    };
+    Note note;
+    note.mark = QStringLiteral("M");
+    for (int step = 0; step < 600; ++step) {
+        const int x = rng.bounded(-2, map.width() + 2);
+        const int y = rng.bounded(-2, map.height() + 2);
+        switch (rng.bounded(10)) {
+        case 0:
+            map.changesize(0, 0, 0, rng.bounded(2) ? 3 : -3);
+            break;
+        case 1:
+            map.changesize(0, rng.bounded(2) ? 2 : -2, 0, 0);
+            break;
+        case 2:
+            map.changesize(0, 0, rng.bounded(2) ? 1 : -1, 0);
+            break;
+        case 3:
+            map.patchnotes({MapEngine::coodtokey(x, y)}, {{MapEngine::coodtokey(y, x), note}});
+            break;
+        case 4:
+            QVERIFY(map.loadfromstring(map.savestring()));
+            break;
+        case 5:
+        case 6:
+            map.removenote(x, y);
+            break;
+        default:
+            map.setnote(x, y, note);
+            break;
+        }
+        const QRect whole(0, 0, map.width(), map.height());
+        QCOMPARE(map.notecells(whole), lookedup(whole));
+        const QRect some(rng.bounded(-3, map.width()), rng.bounded(-3, map.height()),
+                         rng.bounded(1, 80), rng.bounded(1, 12));
+        QCOMPARE(map.notecells(some), lookedup(some));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestMapEngine)
