@@ -9,6 +9,8 @@
 #include "mapscrollarea.h"
 #include "modaldriver.h"
 #include "regioncommands.h"
+#include "searchdock.h"
+#include "selectiontool.h"
 #include "settings.h"
 #include "uifont.h"
 #include "undomanager.h"
@@ -16,11 +18,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDockWidget>
 #include <QFile>
 #include <QGridLayout>
 #include <QHash>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -107,6 +111,7 @@ private slots:
     void firstwindowshowsthemap_data();
     void firstwindowshowsthemap();
     void chartingkeysfreeofshortcuts();
+    void searchfieldkeepsitsshortcuts();
 
 private:
     std::unique_ptr<MainWindow> makewindow(const QByteArray &settings = QByteArray());
@@ -803,6 +808,49 @@ void TestMainWindow::chartingkeysfreeofshortcuts()
         keys << QKeySequence(key);
     for (const QKeySequence &key : keys)
         QVERIFY2(!taken.contains(key), qPrintable(key.toString()));
+}
+
+// The window's 編集 menu holds the map's region actions; the search dock's
+// field still keeps Ctrl+A, Ctrl+C, Ctrl+X, Ctrl+V and Delete for its own
+// text while the map has a selection in selection mode.
+void TestMainWindow::searchfieldkeepsitsshortcuts()
+{
+    const auto window = makewindow();
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    windowmap()->growwall(1, 1, 3, 2, false, true);
+    window->floor()->record();
+    MainFrame *panel = window->mainframe;
+    panel->selectbutton->setChecked(true);
+    panel->mapframe->selection()->select(QRect(1, 1, 3, 2));
+    QVERIFY(panel->regioncommands->deleteact->isEnabled());
+    const QString before = windowmap()->savestring();
+    auto *dock = window->findChild<SearchDock *>();
+    QVERIFY(dock);
+    dock->focusquery();
+    QLineEdit *field = dock->queryfield();
+    QTRY_VERIFY(field->hasFocus());
+
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(static_cast<QWidget *>(nullptr), k, modifiers);
+    };
+    QTest::keyClicks(field, QStringLiteral("abc"));
+    key(Qt::Key_A, Qt::ControlModifier);
+    key(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("abc"));
+    key(Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(field->text(), QString());
+    key(Qt::Key_V, Qt::ControlModifier);
+    key(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(field->text(), QStringLiteral("abcabc"));
+    key(Qt::Key_Home);
+    key(Qt::Key_Delete);
+    QCOMPARE(field->text(), QStringLiteral("bcabc"));
+
+    QCOMPARE(windowmap()->savestring(), before);
+    QCOMPARE(panel->mapframe->selection()->rect(), std::optional<QRect>(QRect(1, 1, 3, 2)));
+    QCOMPARE(window->statusBar()->currentMessage(), QString());
 }
 
 QTEST_MAIN(TestMainWindow)
