@@ -9,6 +9,7 @@
 #include "safefilewriter.h"
 
 #include <QSet>
+#include <QtAlgorithms>
 
 #include <algorithm>
 #include <atomic>
@@ -295,7 +296,7 @@ QVector<QPoint> MapEngine::notecells(const QRect &rect) const
             if (w == area.right() / 64 && area.right() % 64 != 63)
                 bits &= (quint64(1) << (area.right() % 64 + 1)) - 1;
             while (bits) {
-                const int bit = __builtin_ctzll(bits);
+                const int bit = int(qCountTrailingZeroBits(bits));
                 cells.append(QPoint(w * 64 + bit, y));
                 bits &= bits - 1;
             }
