@@ -371,9 +371,9 @@ void TestMapEngine::logsoutlastmanyedits()
         QVERIFY2(keys && *keys == QStringList{MapEngine::coodtokey(i % 7, i % 5)},
                  qPrintable(QString::number(i)));
     }
-    // A fill that outruns the log is told as unknown.
+    // A fill that outruns the log (65,536 changes) is told as unknown.
     const quint64 before = map.noteversion();
-    for (int i = 0; i < 5000; ++i)
+    for (int i = 0; i < 70000; ++i)
         map.setmark(i % 100, i / 100, QStringLiteral("f"));
     QVERIFY(!map.notessetsince(before));
 }
