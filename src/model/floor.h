@@ -10,8 +10,9 @@ class UndoManager;
 
 // One floor of a dungeon: a map file with everything the editor holds for it
 // (the map, which carries its file name and the stamp of what the file held;
-// its Undo history, whose clean flag says whether it has unsaved changes; the
-// name of its recovery copy). Several live at once, one per floor.
+// its Undo history, whose clean flag says whether it has unsaved changes).
+// Several live at once, one per floor; the autosave keeps each changed
+// floor's recovery copy, named after the floor's file.
 //
 // A floor listed but not read yet holds only its file name: the dungeon reads
 // a floor the first time it is shown. Every change of the map goes through
