@@ -851,6 +851,10 @@ void TestMainWindow::searchfieldkeepsitsshortcuts()
     QCOMPARE(windowmap()->savestring(), before);
     QCOMPARE(panel->mapframe->selection()->rect(), std::optional<QRect>(QRect(1, 1, 3, 2)));
     QCOMPARE(window->statusBar()->currentMessage(), QString());
+
+    // The field's clear button fades in and out in an animation that deletes
+    // itself only when it ends: the window outlives it, or it is left over.
+    QTest::qWait(400);
 }
 
 QTEST_MAIN(TestMainWindow)
