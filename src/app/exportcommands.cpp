@@ -67,6 +67,25 @@ private:
     QProgressDialog _dialog;
 };
 
+// Runs a write under the progress dialog. A failure is told in a warning
+// titled title; a cancel is the user's own choice and is not.
+template <typename Write>
+bool writewithprogress(QWidget *window, const QString &label, const QString &title, Write write)
+{
+    QString error;
+    bool written = false;
+    bool cancelled = false;
+    {
+        Progress progress(window, label);
+        written = write(&error, std::ref(progress));
+        cancelled = progress.cancelled();
+    }
+    if (written || cancelled)
+        return written;
+    QMessageBox::warning(window, title, error);
+    return false;
+}
+
 } // namespace
 
 QString ExportCommands::runfiledialog(QWidget *parent, const QString &directory, QString *filter)
@@ -132,21 +151,13 @@ void ExportCommands::export_triggered()
 
 bool ExportCommands::exportto(const QString &path, const ExportOptions &options)
 {
-    QString error;
-    bool written = false;
-    bool cancelled = false;
-    {
-        Progress progress(_window, QStringLiteral("「%1」に書き出しています…")
-                                       .arg(FileName::display(QFileInfo(path).fileName())));
-        written =
-            MapExporter::write(*_window->floor()->map(), *mapimages(), path,
-                               MapExporter::formatof(path), options, &error, std::ref(progress));
-        cancelled = progress.cancelled();
-    }
-    if (written || cancelled)
-        return written;
-    QMessageBox::warning(_window, QStringLiteral("エクスポート"), error);
-    return false;
+    const QString label = QStringLiteral("「%1」に書き出しています…")
+                              .arg(FileName::display(QFileInfo(path).fileName()));
+    return writewithprogress(
+        _window, label, QStringLiteral("エクスポート"), [&](QString *error, auto progress) {
+            return MapExporter::write(*_window->floor()->map(), *mapimages(), path,
+                                      MapExporter::formatof(path), options, error, progress);
+        });
 }
 
 void ExportCommands::exportdungeon_triggered()
@@ -193,20 +204,14 @@ QVector<AtlasWriter::Floor> atlasfloors(const Dungeon &dungeon)
 
 bool ExportCommands::exportdungeonto(const QString &path, const ExportOptions &options)
 {
-    QString error;
-    bool written = false;
-    bool cancelled = false;
-    {
-        Progress progress(_window, QStringLiteral("「%1」にダンジョンを書き出しています…")
-                                       .arg(FileName::display(QFileInfo(path).fileName())));
-        written = AtlasWriter::write(atlasfloors(*_window->dungeon()), *mapimages(), path, options,
-                                     &error, std::ref(progress));
-        cancelled = progress.cancelled();
-    }
-    if (written || cancelled)
-        return written;
-    QMessageBox::warning(_window, QStringLiteral("ダンジョンをエクスポート"), error);
-    return false;
+    const QString label = QStringLiteral("「%1」にダンジョンを書き出しています…")
+                              .arg(FileName::display(QFileInfo(path).fileName()));
+    return writewithprogress(_window, label, QStringLiteral("ダンジョンをエクスポート"),
+                             [&](QString *error, auto progress) {
+                                 return AtlasWriter::write(atlasfloors(*_window->dungeon()),
+                                                           *mapimages(), path, options, error,
+                                                           progress);
+                             });
 }
 
 bool ExportCommands::allowed(const ExportOptions &options, bool fittopage,
