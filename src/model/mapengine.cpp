@@ -2,6 +2,7 @@
 
 #include "cellkeytext.h"
 #include "filename.h"
+#include "gridresize.h"
 #include "mapreader.h"
 #include "mapwriter.h"
 #include "notesectioncache.h"
@@ -151,6 +152,7 @@ void MapEngine::logrow(int y)
 
 void MapEngine::gridreplaced()
 {
+    _resize = Resize();
     _gridversion = nextnoteversion();
     _rowlog.clear();
     _rowlogged.clear();
@@ -201,7 +203,7 @@ void MapEngine::setsign(int signx, int signy)
 
 Note MapEngine::getnote(int x, int y) const
 {
-    return _note.value(coodtokey(x, y), Note());
+    return _note.value(notekey(x, y), Note());
 }
 
 void MapEngine::setnote(int x, int y, const Note &note)
@@ -209,7 +211,7 @@ void MapEngine::setnote(int x, int y, const Note &note)
     // The log holds the table's own key, not this one: a copy kept per
     // change would sit between the notes' texts and spread them in memory.
     const bool cellscurrent = notecellscurrent();
-    const auto it = _note.insert(coodtokey(x, y), note);
+    const auto it = _note.insert(notekey(x, y), note);
     _notebounds.add(x, y);
     _noteversion = nextnoteversion();
     if (cellscurrent)
@@ -220,15 +222,21 @@ void MapEngine::setnote(int x, int y, const Note &note)
 
 void MapEngine::removenote(int x, int y)
 {
-    const QString key = coodtokey(x, y);
     const bool cellscurrent = notecellscurrent();
-    if (_note.remove(key) == 0)
+    if (!takenote(notekey(x, y)))
         return;
-    _noteversion = nextnoteversion();
     if (cellscurrent)
         marknotecell(x, y, false);
+}
+
+bool MapEngine::takenote(const QString &key)
+{
+    if (_note.remove(key) == 0)
+        return false;
+    _noteversion = nextnoteversion();
     trimnotelog();
     _notelog.append({_noteversion, key});
+    return true;
 }
 
 std::optional<QStringList> MapEngine::notessetsince(quint64 version) const
@@ -278,7 +286,7 @@ QVector<QPoint> MapEngine::notecells(const QRect &rect) const
         _notecellsheight = _height;
         _notecells.fill(0, notecellwords() * _height);
         for (auto it = _note.cbegin(); it != _note.cend(); ++it) {
-            const auto cell = keytocood(it.key());
+            const auto cell = notecell(it.key());
             if (cell && incell(cell->x(), cell->y()))
                 _notecells[qint64(cell->y()) * notecellwords() + cell->x() / 64] |=
                     quint64(1) << (cell->x() % 64);
@@ -311,7 +319,7 @@ void MapEngine::patchnotes(const QStringList &removed, const QHash<QString, Note
         _note.remove(key);
     for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
         _note.insert(it.key(), it.value());
-        const auto cell = keytocood(it.key());
+        const auto cell = notecell(it.key());
         if (cell)
             _notebounds.add(cell->x(), cell->y());
         else
@@ -422,9 +430,46 @@ QString MapEngine::coodtokey(int x, int y)
 
 const Note *MapEngine::findnote(int x, int y) const
 {
+    int kx = 0;
+    int ky = 0;
+    if (!keynumbers(x, y, &kx, &ky))
+        return nullptr;
     QChar text[32];
-    const auto it = _note.constFind(QString::fromRawData(text, keytext(x, y, text)));
+    const auto it = _note.constFind(QString::fromRawData(text, keytext(kx, ky, text)));
     return it == _note.cend() ? nullptr : &it.value();
+}
+
+bool MapEngine::keynumbers(int x, int y, int *kx, int *ky) const
+{
+    const qint64 ox = qint64(x) + _keyshiftx;
+    const qint64 oy = qint64(y) + _keyshifty;
+    if (!fitsint(ox) || !fitsint(oy))
+        return false;
+    *kx = int(ox);
+    *ky = int(oy);
+    return true;
+}
+
+QString MapEngine::notekey(int x, int y) const
+{
+    int kx = 0;
+    int ky = 0;
+    // Beyond the keys' range: a text no key is, so that nothing is found there.
+    if (!keynumbers(x, y, &kx, &ky))
+        return QStringLiteral("-");
+    return coodtokey(kx, ky);
+}
+
+std::optional<QPoint> MapEngine::notecell(const QString &key) const
+{
+    const auto numbers = keytocood(key);
+    if (!numbers)
+        return std::nullopt;
+    const qint64 x = qint64(numbers->x()) - _keyshiftx;
+    const qint64 y = qint64(numbers->y()) - _keyshifty;
+    if (!fitsint(x) || !fitsint(y))
+        return std::nullopt;
+    return QPoint(int(x), int(y));
 }
 
 // One pass over the key's characters: it runs for every note of a table
@@ -639,7 +684,8 @@ void MapEngine::fillbackcolor(int x1, int y1, int x2, int y2, const QString &bac
 }
 
 bool MapEngine::readable(qint64 width, qint64 height, int signx, int signy, qint64 offsetx,
-                         qint64 offsety, const QHash<QString, Note> &notes, QString *error)
+                         qint64 offsety, const QHash<QString, Note> &notes, QPoint keyshift,
+                         QString *error)
 {
     const auto refuse = [error](const QString &message) {
         if (error)
@@ -666,8 +712,8 @@ bool MapEngine::readable(qint64 width, qint64 height, int signx, int signy, qint
         const auto cell = keytocood(it.key());
         if (!cell || !it.value().written())
             continue;
-        const qint64 x = qint64(cell->x()) * signx + offsetx;
-        const qint64 y = qint64(cell->y()) * signy + offsety;
+        const qint64 x = (qint64(cell->x()) - keyshift.x()) * signx + offsetx;
+        const qint64 y = (qint64(cell->y()) - keyshift.y()) * signy + offsety;
         if (qAbs(x) > bound || qAbs(y) > bound)
             return refuse(QStringLiteral("メモのあるセルの座標 (%1, %2) が -%3 から %3 の範囲を"
                                          "超えます")
@@ -685,7 +731,7 @@ bool MapEngine::rebase(int signx, int signy, qint64 offsetx, qint64 offsety, QSt
             *error = QStringLiteral("軸の向きは 1 か -1 でなければなりません");
         return false;
     }
-    if (!readable(_width, _height, signx, signy, offsetx, offsety, _note, error))
+    if (!readable(_width, _height, signx, signy, offsetx, offsety, _note, keyshift(), error))
         return false;
     _signx = signx;
     _signy = signy;
@@ -712,32 +758,24 @@ bool MapEngine::changesize(int top, int bottom, int left, int right, QString *er
     const qint64 newoffsety = qint64(_offsety) - qint64(_signy) * top;
     // The notes that survive keep their view coordinates; only the offsets
     // and the size can leave the reader's bounds.
-    if (!readable(newwidth, newheight, _signx, _signy, newoffsetx, newoffsety, {}, error))
+    if (!readable(newwidth, newheight, _signx, _signy, newoffsetx, newoffsety, {}, {}, error))
         return false;
-
-    const int w = static_cast<int>(newwidth);
-    const int h = static_cast<int>(newheight);
-    const int sx = std::max(-left, 0);
-    const int dx = std::max(left, 0);
-    const int sy = std::max(-top, 0);
-    const int dy = std::max(top, 0);
-    const int copyw = std::min(_width, w);
-    const int copyh = std::min(_height, h);
 
     // The notes part of the last text, when it was written under the present
     // signs and offsets and the notes have not changed since.
     const NoteSectionCache::Entry *part = NoteSectionCache::find(*this);
     const bool partwritten = part && part->signx == _signx && part->signy == _signy &&
                              part->offsetx == _offsetx && part->offsety == _offsety;
-    Grid data = resizedgrid(w, h, sx, sy, dx, dy, copyw, copyh);
-    const bool dropped = movenotes(sx, sy, dx, dy, copyw, copyh);
-
-    _width = w;
-    _height = h;
+    const quint64 before = _gridversion;
+    const bool dropped = dropnotes(top, bottom, left, right);
+    GridResize::apply(_data, _width, _height, top, bottom, left, right);
+    _width = static_cast<int>(newwidth);
+    _height = static_cast<int>(newheight);
     _offsetx = static_cast<int>(newoffsetx);
     _offsety = static_cast<int>(newoffsety);
-    _data = std::move(data);
+    movecells(left, top);
     gridreplaced();
+    _resize = {before, _gridversion, top, bottom, left, right};
     // The notes that stay keep their view coordinates, so the notes part of
     // the last text still stands for them all when none was dropped.
     if (!dropped && partwritten)
@@ -745,77 +783,122 @@ bool MapEngine::changesize(int top, int bottom, int left, int right, QString *er
     return true;
 }
 
-MapEngine::Grid MapEngine::resizedgrid(int w, int h, int sx, int sy, int dx, int dy, int copyw,
-                                       int copyh) const
+std::optional<MapEngine::Resize> MapEngine::resizedfrom(quint64 version) const
 {
-    Grid data = initialdata(w + 1, h + 1);
-    if (_data.size() != qint64(_width + 1) * (_height + 1)) {
-        // A grid short of its size reads as no walls where it has no entry.
-        for (int j = 0; j <= copyh; ++j)
-            for (int i = 0; i <= copyw; ++i)
-                data[(j + dy) * (w + 1) + i + dx] = edgeat(i + sx, j + sy);
-        return data;
-    }
-    // Whole stretches of rows: the source and target columns lie within both grids.
-    const Edge *from = _data.constData();
-    Edge *to = data.data();
-    for (int j = 0; j <= copyh; ++j)
-        std::copy_n(from + index(sx, j + sy), copyw + 1, to + (j + dy) * (w + 1) + dx);
-    return data;
+    if (version == 0 || _resize.before != version)
+        return std::nullopt;
+    return _resize;
 }
 
-bool MapEngine::movenotes(int sx, int sy, int dx, int dy, int copyw, int copyh)
+// The cells move by (dx, dy); the notes stay under their keys, which now
+// name the cells the notes moved to.
+void MapEngine::movecells(int dx, int dy)
 {
+    if (dx == 0 && dy == 0)
+        return;
+    // Keys far from the cells they name would leave the range of a key's
+    // numbers after enough resizes: the table is then made anew, once.
+    constexpr int maxshift = 1 << 28;
+    if (qAbs(qint64(_keyshiftx) - dx) > maxshift || qAbs(qint64(_keyshifty) - dy) > maxshift) {
+        _keyshiftx -= dx;
+        _keyshifty -= dy;
+        rekeynotes();
+        return;
+    }
+    _keyshiftx -= dx;
+    _keyshifty -= dy;
+    if (_notebounds.right >= _notebounds.left) {
+        _notebounds.left += dx;
+        _notebounds.right += dx;
+        _notebounds.top += dy;
+        _notebounds.bottom += dy;
+    }
+    // The same notes under the same keys, at other cells: what was made of
+    // the cells (the painted index, the bitmap) is made again, while the log
+    // of the notes set goes on, as no note changed.
+    _noteversion = nextnoteversion();
+}
+
+void MapEngine::rekeynotes()
+{
+    QHash<QString, Note> notes;
+    notes.reserve(_note.size());
+    NoteBounds kept;
+    for (auto it = _note.cbegin(); it != _note.cend(); ++it) {
+        const auto cell = notecell(it.key());
+        if (!cell)
+            continue;
+        notes.insert(coodtokey(cell->x(), cell->y()), it.value());
+        kept.add(cell->x(), cell->y());
+    }
+    _note = std::move(notes);
+    _notebounds = kept;
+    _keyshiftx = _keyshifty = 0;
+    notesreplaced();
+}
+
+QVector<QPoint> MapEngine::notesoutside(int top, int bottom, int left, int right) const
+{
+    // The grid keeps the entries of the last row and column it had room
+    // for, and a note keeps the cell of such an entry: removing k rows at the
+    // bottom takes the notes of the k - 1 rows above the new last entry.
+    QVector<QPoint> cells;
+    const auto strip = [&](const QRect &rect) {
+        if (!rect.isEmpty())
+            cells += notecells(rect);
+    };
+    if (top < 0)
+        strip(QRect(0, 0, _width, -top));
+    if (bottom < 0)
+        strip(QRect(0, _height + bottom + 1, _width, -bottom - 1));
+    // The corners a row strip took are left out of the column strips.
+    const int y0 = std::max(-top, 0);
+    const int y1 = bottom < 0 ? _height + bottom + 1 : _height;
+    if (left < 0)
+        strip(QRect(0, y0, -left, y1 - y0));
+    if (right < 0)
+        strip(QRect(_width + right + 1, y0, -right - 1, y1 - y0));
+    return cells;
+}
+
+bool MapEngine::dropnotes(int top, int bottom, int left, int right)
+{
+    // The entries that stay: those of the old grid from (sx, sy), copyw + 1
+    // by copyh + 1 of them; a note stays when its cell is one of those.
+    const int sx = std::max(-left, 0);
+    const int sy = std::max(-top, 0);
+    const int copyw = std::min(_width, _width + left + right);
+    const int copyh = std::min(_height, _height + top + bottom);
     const auto outside = [&](qint64 x, qint64 y) {
         return x - sx < 0 || x - sx > copyw || y - sy < 0 || y - sy > copyh;
     };
     const NoteBounds &bounds = _notebounds;
-    const bool allinside =
-        bounds.known && (bounds.right < bounds.left || (!outside(bounds.left, bounds.top) &&
-                                                        !outside(bounds.right, bounds.bottom)));
-    if (sx == dx && sy == dy) {
-        // Rows or columns added or removed at the right or bottom: every
-        // note keeps its key, so the table changes only by what is dropped,
-        // and keeps its version when nothing is.
-        if (allinside)
-            return false;
-        QStringList gone;
+    if (bounds.known && (bounds.right < bounds.left || (!outside(bounds.left, bounds.top) &&
+                                                        !outside(bounds.right, bounds.bottom))))
+        return false;
+    const bool incells = bounds.known && bounds.left >= 0 && bounds.top >= 0 &&
+                         bounds.right < _width && bounds.bottom < _height;
+    QVector<QString> gone;
+    if (incells) {
+        // Every note lies on a cell of the map: those to go lie in the rows
+        // and columns removed, which the bitmap of noted cells finds.
+        for (const QPoint &cell : notesoutside(top, bottom, left, right))
+            removenote(cell.x(), cell.y());
+        return true;
+    } else {
         NoteBounds kept;
         for (auto it = _note.cbegin(); it != _note.cend(); ++it) {
-            const auto cell = keytocood(it.key());
+            const auto cell = notecell(it.key());
             if (!cell || outside(cell->x(), cell->y()))
                 gone.append(it.key());
             else
                 kept.add(cell->x(), cell->y());
         }
-        for (const QString &key : qAsConst(gone))
-            _note.remove(key);
         _notebounds = kept;
-        if (!gone.isEmpty())
-            notesreplaced();
-        return !gone.isEmpty();
     }
-    // Walking the table rather than the grid finds the same notes, and drops
-    // those outside the copied range, including cells beyond the old grid.
-    QHash<QString, Note> notes;
-    notes.reserve(_note.size());
-    NoteBounds kept;
-    bool dropped = false;
-    for (auto it = _note.cbegin(); it != _note.cend(); ++it) {
-        const auto cell = keytocood(it.key());
-        if (!cell || outside(cell->x(), cell->y())) {
-            dropped = true;
-            continue;
-        }
-        const int x = cell->x() - sx + dx;
-        const int y = cell->y() - sy + dy;
-        notes.insert(coodtokey(x, y), it.value());
-        kept.add(x, y);
-    }
-    _note = std::move(notes);
-    _notebounds = kept;
-    notesreplaced();
-    return dropped;
+    for (const QString &key : qAsConst(gone))
+        takenote(key);
+    return !gone.isEmpty();
 }
 
 void MapEngine::assign(int width, int height, int signx, int signy, int offsetx, int offsety,
@@ -840,6 +923,8 @@ void MapEngine::assign(int width, int height, int signx, int signy, int offsetx,
     const bool same = notes.isSharedWith(_note);
     _note = std::move(notes);
     if (!same) {
+        // A table handed in is keyed by the cells' own keys.
+        _keyshiftx = _keyshifty = 0;
         notesreplaced();
         _notebounds.known = false;
     }

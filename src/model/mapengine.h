@@ -114,8 +114,21 @@ public:
     void setdetail(int x, int y, const QString &detail);
     void setforecolor(int x, int y, const QString &color);
     void setbackcolor(int x, int y, const QString &color);
-    // The note table as stored: cell key in world coordinates -> note.
+    // The note table as stored: the key of a cell (notekey) -> note.
     const QHash<QString, Note> &notes() const { return _note; }
+    // The table's key of a world cell, and the world cell of a table key
+    // (nothing for a text that is not one). The keys are the cells' own
+    // world keys (coodtokey) but after a resize at the left or the top: the
+    // table then keeps its keys, shifted from the cells they name, rather
+    // than make every key anew.
+    QString notekey(int x, int y) const;
+    std::optional<QPoint> notecell(const QString &key) const;
+    // The world cell of key k is k - keyshift.
+    QPoint keyshift() const { return QPoint(_keyshiftx, _keyshifty); }
+    // The view coordinates of the cell a key names are the key's numbers
+    // times the signs plus these.
+    qint64 keyoffsetx() const { return qint64(_offsetx) - qint64(_signx) * _keyshiftx; }
+    qint64 keyoffsety() const { return qint64(_offsety) - qint64(_signy) * _keyshifty; }
     // Changes whenever the note table may have changed, to a value no table
     // had before: two maps with the same value hold the same notes. Lets the
     // document text reuse the notes part it wrote or read last.
@@ -183,6 +196,22 @@ public:
     // refuse (a side, an offset or a note's coordinates beyond its bounds);
     // error (Japanese, for the user) then says why.
     bool changesize(int top, int bottom, int left, int right, QString *error = nullptr);
+    // What the last resize did, for the history: the grid of version before
+    // became that of version after by the rows and columns added (positive)
+    // or removed (negative) on each side, every entry that stayed keeping its
+    // walls; the notes kept their keys and view coordinates (those outside
+    // the new size were removed, logged as any note taken out is).
+    struct Resize
+    {
+        quint64 before = 0;
+        quint64 after = 0;
+        int top = 0;
+        int bottom = 0;
+        int left = 0;
+        int right = 0;
+    };
+    // That resize, when the grid it was made on had this version.
+    std::optional<Resize> resizedfrom(quint64 version) const;
     // Re-bases the view coordinates: new signs (+1 or -1) and offsets. Refuses
     // (false, nothing changed, error says why) a result whose document the
     // reader would refuse: an offset, or the view coordinates of a note,
@@ -209,13 +238,21 @@ private:
     // Whether the reader would take a document of this size, these signs and
     // offsets and these notes; error says why not.
     static bool readable(qint64 width, qint64 height, int signx, int signy, qint64 offsetx,
-                         qint64 offsety, const QHash<QString, Note> &notes, QString *error);
-    // The grid of a map resized to w x h cells: the old one's entries from
-    // (sx, sy), copyw + 1 by copyh + 1 of them, put at (dx, dy).
-    Grid resizedgrid(int w, int h, int sx, int sy, int dx, int dy, int copyw, int copyh) const;
-    // Moves the notes as resizedgrid moves the grid, dropping those outside
-    // the copied range; whether any was dropped.
-    bool movenotes(int sx, int sy, int dx, int dy, int copyw, int copyh);
+                         qint64 offsety, const QHash<QString, Note> &notes, QPoint keyshift,
+                         QString *error);
+    // Takes out the notes of cells outside the map resized by these counts
+    // (cells of the present map); whether any went.
+    bool dropnotes(int top, int bottom, int left, int right);
+    // The cells with a note in the rows or columns a resize removes.
+    QVector<QPoint> notesoutside(int top, int bottom, int left, int right) const;
+    // Makes the table's keys the cells' own world keys again.
+    void rekeynotes();
+    void movecells(int dx, int dy);
+    // Takes a note out of the table by its key, logged; whether there was one.
+    bool takenote(const QString &key);
+    // The numbers of the table's key of a world cell; false when they would
+    // not fit a key (no note can be stored there).
+    bool keynumbers(int x, int y, int *kx, int *ky) const;
     // Puts a wall on an edge that has none; any other code stays.
     void setwhere0(int x, int y, QChar direction);
 
@@ -231,6 +268,10 @@ private:
     int _offsety;
     Grid _data;
     QHash<QString, Note> _note;
+    // The table's key of world cell (x, y) is that of (x + shiftx, y + shifty).
+    int _keyshiftx = 0;
+    int _keyshifty = 0;
+    Resize _resize;
     static quint64 nextnoteversion();
     // A new version for a table made or replaced whole: the note log starts afresh.
     void notesreplaced();

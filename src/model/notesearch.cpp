@@ -3,6 +3,7 @@
 #include "mapengine.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -22,7 +23,8 @@ struct Found
 
 NoteSearch::Notes NoteSearch::Notes::of(const MapEngine &map)
 {
-    return {map.notes(), map.signx(), map.signy(), map.offsetx(), map.offsety()};
+    return {map.notes(),   map.signx(),          map.signy(),         map.offsetx(),
+            map.offsety(), map.keyshift().x(), map.keyshift().y()};
 }
 
 std::optional<QVector<NoteSearch::Hit>>
@@ -45,8 +47,13 @@ NoteSearch::search(const Notes &notes, const NoteQuery &query, const std::functi
                                  NoteQuery::fold(MapEngine::unescape(note.detail))))
             continue;
         const auto cell = MapEngine::keytocood(it.key());
-        if (cell)
-            found.push_back({cell->x(), cell->y(), &it.key()});
+        if (!cell)
+            continue;
+        const qint64 x = qint64(cell->x()) - notes.shiftx;
+        const qint64 y = qint64(cell->y()) - notes.shifty;
+        if (x >= std::numeric_limits<int>::min() && x <= std::numeric_limits<int>::max() &&
+            y >= std::numeric_limits<int>::min() && y <= std::numeric_limits<int>::max())
+            found.push_back({int(x), int(y), &it.key()});
     }
     // World y grows downward from the top row whatever the view's signs.
     std::sort(found.begin(), found.end(),

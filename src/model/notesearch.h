@@ -29,6 +29,9 @@ public:
         int signy = 1;
         int offsetx = 0;
         int offsety = 0;
+        // The table's keys name the cells shifted by this (MapEngine::keyshift).
+        int shiftx = 0;
+        int shifty = 0;
         static Notes of(const MapEngine &map);
     };
 

@@ -41,7 +41,7 @@ QVector<NotesList::Entry> NotesList::entries(const MapEngine &map)
     for (auto it = table.cbegin(); it != table.cend(); ++it) {
         if (it.value().mark.isEmpty() && it.value().detail.isEmpty())
             continue;
-        const auto world = MapEngine::keytocood(it.key());
+        const auto world = map.notecell(it.key());
         if (!world)
             continue;
         Placed placed;

@@ -110,6 +110,86 @@ void UndoManager::sync(const MapEngine &map)
 {
     _gridversion = map.gridversion();
     _noteversion = map.noteversion();
+    _keyoffsetx = map.keyoffsetx();
+    _keyoffsety = map.keyoffsety();
+}
+
+// Rows or columns at the top or the bottom move the map rows of the grid
+// rows kept to other places, whole; on a map whose pieces hold several grid
+// rows, only those at the bottom leave the pieces above them as they were.
+bool UndoManager::keepsrows(const MapEngine &map, const MapEngine::Resize &resize,
+                            const Shape &current)
+{
+    return current.parted && resize.left == 0 && resize.right == 0 &&
+           current.layout.width == map.width() &&
+           current.layout.height + resize.top + resize.bottom == map.height() &&
+           (resize.top == 0 || DocumentPieces::segmentsperrow(map.width()) > 0);
+}
+
+// The changes of the row pieces: the units of grid rows a resize kept stand
+// for the same grid rows, at places moved by the rows added or removed above
+// them; only the units at either end and those set since are written.
+UndoManager::Step UndoManager::resizedrows(const MapEngine &map, const MapEngine::Resize &resize,
+                                           const Shape &current, const QVector<int> &set)
+{
+    const int height = map.height();
+    const int oldheight = current.layout.height;
+    const int segments = DocumentPieces::segmentsperrow(map.width());
+    // Units of the old map kept, [keptfirst, keptend), move by shift units;
+    // each holds span pieces, and unit u stands at place 1 + u * span.
+    int keptfirst = 0;
+    int keptend = 0;
+    int shift = 0;
+    int span = 1;
+    if (segments > 0) {
+        // A grid row is a unit of two map rows; the last grid row, whose
+        // vertical edges the text leaves out, is written anew on either map.
+        span = 2 * segments;
+        shift = resize.top;
+        keptfirst = std::max(0, -resize.top);
+        keptend = std::max(keptfirst, std::min(oldheight, height - resize.top));
+    } else {
+        // Rows at the bottom only: the units whose grid rows all come before
+        // the last row of either map stay.
+        keptend = std::min(oldheight, height) / DocumentPieces::rowsperpiece(map.width());
+    }
+    const int oldunits = segments > 0 ? oldheight + 1 : unitof(map, oldheight) + 1;
+    const int newunits = unitof(map, height) + 1;
+    // The place unit begins at, or for the unit after the last one, where
+    // the rows end: the last unit has one map row.
+    const auto oldplace = [&](int unit) {
+        return segments > 0 ? 1 + unit * span - (unit > oldheight ? segments : 0) : 1 + unit;
+    };
+    const Pieces &pieces = _store.current();
+    const auto oldpieces = [&](int from, int to) {
+        return pieces.mid(oldplace(from), oldplace(to) - oldplace(from));
+    };
+    const auto fresh = [&](int from, int to) {
+        Pieces made;
+        for (int unit = from; unit < to; ++unit)
+            made += unitpieces(map, unit, false);
+        return made;
+    };
+    QVector<int> units;
+    for (int y : set) {
+        const int unit = unitof(map, y);
+        if (unit - shift >= keptfirst && unit - shift < keptend)
+            units.append(unit);
+    }
+    std::sort(units.begin(), units.end());
+    units.erase(std::unique(units.begin(), units.end()), units.end());
+    Step step;
+    if (keptend <= keptfirst) {
+        SnapshotStore::difference(oldpieces(0, oldunits), fresh(0, newunits), 1, step);
+        return step;
+    }
+    SnapshotStore::difference(oldpieces(0, keptfirst), fresh(0, keptfirst + shift), 1, step);
+    for (int unit : qAsConst(units))
+        SnapshotStore::difference(oldpieces(unit - shift, unit - shift + 1),
+                                  unitpieces(map, unit, false), oldplace(unit - shift), step);
+    SnapshotStore::difference(oldpieces(keptend, oldunits), fresh(keptend + shift, newunits),
+                              oldplace(keptend), step);
+    return step;
 }
 
 void UndoManager::push(const Shape &shape, Step step)
@@ -282,13 +362,20 @@ UndoManager::Step UndoManager::stepto(const MapEngine &map, Shape *shape)
     const Layout layout = {map.width(), map.height(),  map.signx(),
                            map.signy(), map.offsetx(), map.offsety()};
     std::optional<QVector<int>> rows;
+    std::optional<MapEngine::Resize> resized;
     std::optional<QStringList> notes;
     if (current && _gridversion != 0 && current->layout.width == layout.width &&
-        current->layout.height == layout.height)
+        current->layout.height == layout.height) {
         rows = map.rowssetsince(_gridversion);
+    } else if (current && (resized = map.resizedfrom(_gridversion)) &&
+               keepsrows(map, *resized, *current)) {
+        rows = map.rowssetsince(resized->after);
+    }
+    // The notes' view coordinates follow their keys as they did: the notes
+    // part changes only by the notes set since, also after a resize.
     if (current && _noteversion != 0 && current->layout.signx == layout.signx &&
-        current->layout.signy == layout.signy && current->layout.offsetx == layout.offsetx &&
-        current->layout.offsety == layout.offsety)
+        current->layout.signy == layout.signy && _keyoffsetx == map.keyoffsetx() &&
+        _keyoffsety == map.keyoffsety())
         notes = map.notessetsince(_noteversion);
     if (!rows && !notes) {
         const Snapshot whole = wholesnapshot(map);
@@ -300,7 +387,9 @@ UndoManager::Step UndoManager::stepto(const MapEngine &map, Shape *shape)
     shape->layout = layout;
     shape->rowpieces = DocumentPieces::rowpiececount(map.width(), map.height());
     Step step;
-    if (rows)
+    if (rows && resized)
+        step = resizedrows(map, *resized, *current, *rows);
+    else if (rows)
         step = rowchanges(map, *rows);
     else
         SnapshotStore::difference(_store.current().mid(1, current->rowpieces), allrows(map), 1,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mapengine.h"
 #include "snapshotstore.h"
 
 #include <QByteArray>
@@ -7,8 +8,6 @@
 #include <QObject>
 #include <QString>
 #include <QVector>
-
-class MapEngine;
 
 // The undo history of a map: up to MAX_UNDO_COUNT snapshots of its whole
 // document text, the oldest first, and the clean flag that tells whether the
@@ -118,6 +117,13 @@ private:
     Pieces unitpieces(const MapEngine &map, int unit, bool incurrent);
     Pieces allrows(const MapEngine &map);
     Step rowchanges(const MapEngine &map, const QVector<int> &rows);
+    // After a resize of the map at the current snapshot: whether the pieces
+    // of the rows it kept can be taken as they are, and the row pieces of
+    // the map then (set: the grid rows set since the resize).
+    static bool keepsrows(const MapEngine &map, const MapEngine::Resize &resize,
+                          const Shape &current);
+    Step resizedrows(const MapEngine &map, const MapEngine::Resize &resize, const Shape &current,
+                     const QVector<int> &set);
     Pieces runsof(const MapEngine &map, const QVector<DocumentPieces::NoteKey> &keys);
     Step runchanges(const MapEngine &map, const QStringList &changed);
     // Puts map in the state of the snapshot one step away (by -1 or +1).
@@ -149,6 +155,9 @@ private:
     // not known.
     quint64 _gridversion = 0;
     quint64 _noteversion = 0;
+    // How its note keys become view coordinates then (MapEngine::keyoffsetx).
+    qint64 _keyoffsetx = 0;
+    qint64 _keyoffsety = 0;
     // What initutf8 said of the map, for the cut.
     Layout _uncutlayout;
 };

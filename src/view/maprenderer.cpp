@@ -321,7 +321,7 @@ const QVector<CellNote> &noteindex(const MapEngine &map)
     notes.clear();
     notes.reserve(map.notes().size());
     for (auto it = map.notes().cbegin(); it != map.notes().cend(); ++it) {
-        const auto cell = MapEngine::keytocood(it.key());
+        const auto cell = map.notecell(it.key());
         if (cell && it.value().written())
             notes.append(cellnote(cell->x(), cell->y(), it.value()));
     }

@@ -41,13 +41,15 @@ inline MapEngine examplemap()
     return map;
 }
 
-// The notes a document carries: the others do not survive a reload.
+// The notes a document carries, by the cells' own keys (the table's may
+// stand shifted after a resize): the others do not survive a reload.
 inline QHash<QString, Note> writtennotes(const MapEngine &map)
 {
     QHash<QString, Note> out;
     for (auto it = map.notes().cbegin(); it != map.notes().cend(); ++it) {
-        if (it.value().written())
-            out.insert(it.key(), it.value());
+        const auto cell = map.notecell(it.key());
+        if (cell && it.value().written())
+            out.insert(MapEngine::coodtokey(cell->x(), cell->y()), it.value());
     }
     return out;
 }

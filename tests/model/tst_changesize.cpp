@@ -1,5 +1,9 @@
 #include "mapengine.h"
 #include "mapreader.h"
+#include "mapwriter.h"
+#include "notequery.h"
+#include "notesearch.h"
+#include "noteslist.h"
 
 #include <QtTest>
 
@@ -58,6 +62,7 @@ private slots:
     void agreeswiththereader_data();
     void agreeswiththereader();
     void shrinkrightthengrow();
+    void notesfollowmovedcells();
     void addedcellsareempty();
     void notesfollowtherule();
 };
@@ -206,7 +211,7 @@ void TestChangeSize::notekeepsviewcoordinates()
     QCOMPARE(map.getmark(map.worldx(5), map.worldy(7)), QStringLiteral("N"));
     QCOMPARE(map.getdata(map.worldx(5), map.worldy(7), QLatin1Char('v')), 6);
     const QString key = map.notes().keys().value(0);
-    const auto world = MapEngine::keytocood(key);
+    const auto world = map.notecell(key);
     QVERIFY(world);
     QCOMPARE(MapEngine::coodtokey(map.viewx(world->x()), map.viewy(world->y())),
              QStringLiteral("+0005_+0007"));
@@ -442,4 +447,83 @@ void TestChangeSize::notesfollowtherule()
 }
 
 QTEST_GUILESS_MAIN(TestChangeSize)
+// Rows and columns at the top and the left move every cell: each reader of
+// the notes finds a note at the cell it moved to, under the same view
+// coordinates, and a note in a column removed is gone from all of them.
+void TestChangeSize::notesfollowmovedcells()
+{
+    MapEngine map(10, 8, -1, 1, 20, -3);
+    const QVector<QPoint> cells = {{0, 0}, {4, 2}, {9, 7}, {0, 5}, {6, 0}};
+    for (const QPoint &c : cells)
+        map.setmark(c.x(), c.y(), QStringLiteral("鍵%1").arg(map.viewx(c.x())));
+    QVERIFY(map.changesize(2, 0, 0, 0));
+    QVERIFY(map.changesize(0, 0, -1, 0)); // column 0, with two notes, goes
+    QVERIFY(map.changesize(0, 0, 3, 0));
+    QVERIFY(map.changesize(-1, 0, 0, 0));
+    // Each cell moved by (-1 + 3, 2 - 1); its view coordinates stayed.
+    QVector<QPoint> kept;
+    for (const QPoint &c : cells)
+        if (c.x() != 0)
+            kept.append(c + QPoint(2, 1));
+    QCOMPARE(map.notes().size(), kept.size());
+    QStringList expected;
+    for (const QPoint &c : qAsConst(kept)) {
+        QCOMPARE(map.getmark(c.x(), c.y()), QStringLiteral("鍵%1").arg(map.viewx(c.x())));
+        QVERIFY(map.findnote(c.x(), c.y()));
+        expected << QStringLiteral("%1,%2 (%3,%4)")
+                        .arg(c.x())
+                        .arg(c.y())
+                        .arg(map.viewx(c.x()))
+                        .arg(map.viewy(c.y()));
+    }
+    expected.sort();
+    const auto listed = [](QStringList list) {
+        list.sort();
+        return list;
+    };
+    QStringList found;
+    for (const QPoint &c : map.notecells(QRect(0, 0, map.width(), map.height())))
+        found << QStringLiteral("%1,%2 (%3,%4)")
+                     .arg(c.x())
+                     .arg(c.y())
+                     .arg(map.viewx(c.x()))
+                     .arg(map.viewy(c.y()));
+    QCOMPARE(listed(found), expected);
+    found.clear();
+    for (const NoteSearch::Hit &hit : NoteSearch::search(map, NoteQuery(QStringLiteral("鍵"))))
+        found << QStringLiteral("%1,%2 (%3,%4)").arg(hit.x).arg(hit.y).arg(hit.viewx).arg(hit.viewy);
+    QCOMPARE(listed(found), expected);
+    found.clear();
+    for (const NotesList::Entry &entry : NotesList::entries(map))
+        found << QStringLiteral("%1,%2 (%3,%4)")
+                     .arg(map.worldx(entry.x))
+                     .arg(map.worldy(entry.y))
+                     .arg(entry.x)
+                     .arg(entry.y);
+    QCOMPARE(listed(found), expected);
+    // The text, written directly and by the emitter, and read back.
+    const QString text = map.savestring();
+    QCOMPARE(text, MapWriter::libyamlsavestring(map));
+    MapEngine read(1, 1, 1, 1, 0, 0);
+    QVERIFY(read.loadfromstring(text));
+    for (const QPoint &c : qAsConst(kept))
+        QCOMPARE(read.getmark(c.x(), c.y()), map.getmark(c.x(), c.y()));
+    // A note set and one taken out after the move, read back the same.
+    map.setdetail(3, 3, QStringLiteral("扉"));
+    map.removenote(kept.first().x(), kept.first().y());
+    QVERIFY(read.loadfromstring(map.savestring()));
+    QCOMPARE(read.getdetail(3, 3), QStringLiteral("扉"));
+    QVERIFY(!read.findnote(kept.first().x(), kept.first().y()));
+    QCOMPARE(read.notes().size(), map.notes().size());
+    // A text of the map read back into it after another note changed: the
+    // notes it holds are read by their cells, not patched into the table.
+    const QString before = map.savestring();
+    map.setmark(5, 5, QStringLiteral("x"));
+    QVERIFY(map.savestring() != before);
+    QVERIFY(map.loadfromstring(before));
+    QCOMPARE(map.savestring(), before);
+    QCOMPARE(map.getdetail(3, 3), QStringLiteral("扉"));
+    QVERIFY(!map.findnote(5, 5));
+}
+
 #include "tst_changesize.moc"

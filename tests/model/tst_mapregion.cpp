@@ -45,7 +45,7 @@ QStringList notelist(const MapEngine &map)
     for (auto it = map.notes().cbegin(); it != map.notes().cend(); ++it) {
         if (!it.value().written())
             continue;
-        const QPoint c = *MapEngine::keytocood(it.key());
+        const QPoint c = *map.notecell(it.key());
         out << QStringLiteral("%1,%2=%3").arg(c.x()).arg(c.y()).arg(it.value().mark);
     }
     out.sort();

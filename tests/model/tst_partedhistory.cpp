@@ -23,6 +23,8 @@ private slots:
     void runsfollowtheirnotes();
     void changesoutsidethehistory();
     void openedfile();
+    void resizekeepsrowpieces_data();
+    void resizekeepsrowpieces();
 };
 
 namespace {
@@ -112,6 +114,14 @@ void randomedit(QRandomGenerator &rng, MapEngine &map)
         map.changesize(top ? rows : 0, top ? 0 : rows, left ? columns : 0, left ? 0 : columns);
         break;
     }
+    case 14: {
+        // One side only, which keeps the pieces of the rows that stay.
+        const int by = rng.bounded(-2, 3);
+        const int side = rng.bounded(4);
+        map.changesize(side == 0 ? by : 0, side == 1 ? by : 0, side == 2 ? by : 0,
+                       side == 3 ? by : 0);
+        break;
+    }
     case 15:
         // Every note of an area cleared: runs lose their first notes.
         for (int cy = y; cy < y + 6; ++cy)
@@ -161,9 +171,12 @@ bool holds(const MapEngine &map, const QString &text)
     if (!MapReader::loadfromstringgeneral(text, read))
         return false;
     QHash<QString, Note> written;
-    for (auto it = map.notes().cbegin(); it != map.notes().cend(); ++it)
-        if (it.value().written())
-            written.insert(it.key(), it.value());
+    // By the cells' own keys: the table's may stand shifted after a resize.
+    for (auto it = map.notes().cbegin(); it != map.notes().cend(); ++it) {
+        const auto cell = map.notecell(it.key());
+        if (cell && it.value().written())
+            written.insert(MapEngine::coodtokey(cell->x(), cell->y()), it.value());
+    }
     return map.width() == read.width() && map.height() == read.height() &&
            map.signx() == read.signx() && map.signy() == read.signy() &&
            map.offsetx() == read.offsetx() && map.offsety() == read.offsety() &&
@@ -402,4 +415,69 @@ void TestPartedHistory::openedfile()
 }
 
 QTEST_GUILESS_MAIN(TestPartedHistory)
+void TestPartedHistory::resizekeepsrowpieces_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("bottom");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("right");
+    // Rows cut into segments (a unit a grid row) and several grid rows to a piece.
+    for (int width : {2100, 200}) {
+        const QByteArray w = QByteArray::number(width);
+        QTest::newRow((w + " top +3").constData()) << width << 3 << 0 << 0 << 0;
+        QTest::newRow((w + " top -2").constData()) << width << -2 << 0 << 0 << 0;
+        QTest::newRow((w + " bottom +1").constData()) << width << 0 << 1 << 0 << 0;
+        QTest::newRow((w + " bottom -4").constData()) << width << 0 << -4 << 0 << 0;
+        QTest::newRow((w + " left +1").constData()) << width << 0 << 0 << 1 << 0;
+        QTest::newRow((w + " right -1").constData()) << width << 0 << 0 << 0 << -1;
+    }
+}
+
+// A resize, the edits after it and their Undo and Redo: every snapshot is
+// the emitter's text, and the map what the reader makes of it, also when the
+// history keeps the pieces of the rows the resize did not touch and the
+// notes stand under keys shifted from their cells.
+void TestPartedHistory::resizekeepsrowpieces()
+{
+    QFETCH(int, width);
+    QFETCH(int, top);
+    QFETCH(int, bottom);
+    QFETCH(int, left);
+    QFETCH(int, right);
+    QRandomGenerator rng(quint32(width + 31 * top + 7 * bottom));
+    MapEngine map = notedmap(rng, width, 40, 25);
+    map.setdata(width / 2, 39, QLatin1Char('v'), 3); // a wall on the last row's vertical edges
+    UndoManager history;
+    history.init(map);
+    QStringList texts = {reference(map)};
+    QVERIFY(map.changesize(top, bottom, left, right));
+    history.save(map);
+    texts << reference(map);
+    QCOMPARE(joined(history), texts.last().toUtf8());
+    // Walls and notes set next, on the rows at either end and in between.
+    for (int y : {0, map.height() / 2, map.height() - 1}) {
+        map.growwall(1, y, 6, y, false, true);
+        map.setmark(width / 3, y, QStringLiteral("階%1").arg(y));
+        map.setnote(2, y, Note());
+        history.save(map);
+        texts << reference(map);
+        QCOMPARE(joined(history), texts.last().toUtf8());
+    }
+    for (int at = texts.size() - 2; at >= 0; --at) {
+        QVERIFY(history.undo(map));
+        QCOMPARE(joined(history), texts.at(at).toUtf8());
+        QVERIFY2(holds(map, texts.at(at)), qPrintable(QStringLiteral("undo to %1").arg(at)));
+    }
+    for (int at = 1; at < texts.size(); ++at) {
+        QVERIFY(history.redo(map));
+        QCOMPARE(joined(history), texts.at(at).toUtf8());
+        QVERIFY2(holds(map, texts.at(at)), qPrintable(QStringLiteral("redo to %1").arg(at)));
+    }
+    // The pieces are those a history started from the same text cuts.
+    UndoManager fresh;
+    fresh.initutf8(texts.last().toUtf8());
+    QCOMPARE(fresh.currentpieces(), history.currentpieces());
+}
+
 #include "tst_partedhistory.moc"

@@ -35,7 +35,8 @@ public:
     // shared with it rather than made again.
     Parser(const QString &text, const MapEngine &current)
         : _text(text), _s(text.constData()), _n(text.size()), _map(current),
-          _current(current.notes())
+          _shifted(!current.keyshift().isNull()),
+          _current(_shifted ? notable() : current.notes())
     {
     }
 
@@ -48,7 +49,8 @@ public:
     void into(MapEngine &map, QString *owned = nullptr);
     // The whole text is notes as the notes part holds them, under these
     // signs and offsets: they go to notes, by world key.
-    bool notesonly(int signx, int signy, int offsetx, int offsety, QHash<QString, Note> *notes);
+    bool notesonly(int signx, int signy, qint64 offsetx, qint64 offsety,
+                   QHash<QString, Note> *notes);
 
 private:
     // A note as read: the current map's entry when that holds it just so,
@@ -109,6 +111,15 @@ private:
     int _notesbegin = 0;
     int _pos = 0;
     int _end = 0; // where "offset:" begins
+    // The current map's table keeps its keys shifted from the cells after a
+    // resize at the left or the top: the text is then read into a table of
+    // its own, by the cells' own keys, sharing nothing.
+    bool _shifted;
+    static const QHash<QString, Note> &notable()
+    {
+        static const QHash<QString, Note> none;
+        return none;
+    }
     const QHash<QString, Note> &_current;
     FastYamlWriter _check;
     QString _value;
@@ -220,7 +231,7 @@ bool Parser::row()
 bool Parser::notes()
 {
     _notesbegin = _pos;
-    const NoteSectionCache::Entry *cached = NoteSectionCache::find(_map);
+    const NoteSectionCache::Entry *cached = _shifted ? nullptr : NoteSectionCache::find(_map);
     if (cached && cached->signx == _sign[0] && cached->signy == _sign[1] &&
         cached->offsetx == _offset[0] && cached->offsety == _offset[1]) {
         const QStringView section = cached->section();
@@ -645,7 +656,7 @@ bool Parser::rowshape(int row, const QString &value)
     return true;
 }
 
-bool Parser::notesonly(int signx, int signy, int offsetx, int offsety,
+bool Parser::notesonly(int signx, int signy, qint64 offsetx, qint64 offsety,
                        QHash<QString, Note> *notes)
 {
     _sign[0] = signx;
@@ -733,7 +744,8 @@ bool CanonicalMapReader::readnotes(const QString &text, const MapEngine &map,
                                    QHash<QString, Note> *notes)
 {
     Parser parser(text, map);
-    return parser.notesonly(map.signx(), map.signy(), map.offsetx(), map.offsety(), notes);
+    // By the keys of map's table, which may stand shifted from the cells.
+    return parser.notesonly(map.signx(), map.signy(), map.keyoffsetx(), map.keyoffsety(), notes);
 }
 
 bool CanonicalMapReader::read(QString &&text, MapEngine &map)

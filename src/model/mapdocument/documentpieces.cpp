@@ -301,8 +301,8 @@ std::optional<NoteKey> viewkey(const MapEngine &map, const QString &worldkey)
     const auto cell = MapEngine::keytocood(worldkey);
     if (!cell)
         return std::nullopt;
-    return NoteKey::ofview(qint64(cell->x()) * map.signx() + map.offsetx(),
-                           qint64(cell->y()) * map.signy() + map.offsety());
+    return NoteKey::ofview(qint64(cell->x()) * map.signx() + map.keyoffsetx(),
+                           qint64(cell->y()) * map.signy() + map.keyoffsety());
 }
 
 QString worldkey(const MapEngine &map, const NoteKey &key)
@@ -313,8 +313,8 @@ QString worldkey(const MapEngine &map, const NoteKey &key)
     qint64 y = 0;
     if (!parsekey(reinterpret_cast<const char16_t *>(text), n, &x, &y))
         return QString();
-    const qint64 worldx = (x - map.offsetx()) * map.signx();
-    const qint64 worldy = (y - map.offsety()) * map.signy();
+    const qint64 worldx = (x - map.keyoffsetx()) * map.signx();
+    const qint64 worldy = (y - map.keyoffsety()) * map.signy();
     if (!fitsint(worldx) || !fitsint(worldy))
         return QString();
     return MapEngine::coodtokey(int(worldx), int(worldy));

@@ -20,14 +20,14 @@ using CellKeyText::formatcoordinate;
 // The key of a note in view coordinates. Computed in 64 bits: a note far
 // outside the grid under a large offset may lie beyond the int range, and it
 // is still written as it is rather than silently moved.
-QString viewkey(const MapEngine &map, const QPoint &world)
+QString viewkey(const MapEngine &map, const QPoint &key)
 {
     const auto part = [](qint64 v) {
         const QString digits = QString::number(v < 0 ? -v : v);
         return QLatin1Char(v < 0 ? '-' : '+') + digits.rightJustified(4, QLatin1Char('0'));
     };
-    const qint64 x = qint64(world.x()) * map.signx() + map.offsetx();
-    const qint64 y = qint64(world.y()) * map.signy() + map.offsety();
+    const qint64 x = qint64(key.x()) * map.signx() + map.keyoffsetx();
+    const qint64 y = qint64(key.y()) * map.signy() + map.keyoffsety();
     return part(x) + QLatin1Char('_') + part(y);
 }
 
@@ -42,10 +42,10 @@ QVector<KeyedNote> writtennotes(const MapEngine &map)
     for (auto it = table.cbegin(); it != table.cend(); ++it) {
         if (!it.value().written())
             continue;
-        const auto world = MapEngine::keytocood(it.key());
-        if (!world)
+        const auto key = MapEngine::keytocood(it.key());
+        if (!key)
             continue;
-        out.append(KeyedNote(viewkey(map, *world), &it.value()));
+        out.append(KeyedNote(viewkey(map, *key), &it.value()));
     }
     // Both view keys are pure ASCII, so UTF-16 order is code point order.
     std::sort(out.begin(), out.end(),
@@ -147,9 +147,9 @@ bool sortednote(const MapEngine &map, const QString &worldkey, const Note *note,
     if (!world)
         return false;
     char text[48];
-    int n = formatcoordinate(qint64(world->x()) * map.signx() + map.offsetx(), text);
+    int n = formatcoordinate(qint64(world->x()) * map.signx() + map.keyoffsetx(), text);
     text[n++] = '_';
-    n += formatcoordinate(qint64(world->y()) * map.signy() + map.offsety(), text + n);
+    n += formatcoordinate(qint64(world->y()) * map.signy() + map.keyoffsety(), text + n);
     out->key[0] = out->key[1] = out->key[2] = 0;
     for (int i = 0; i < n && i < 24; ++i)
         out->key[i / 8] |= quint64(quint8(text[i])) << (56 - 8 * (i % 8));
