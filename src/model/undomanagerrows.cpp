@@ -1,0 +1,166 @@
+// UndoManager: the pieces of map rows, a unit of grid rows at a time, and
+// which of them an edit or a resize changes.
+
+#include "undomanager.h"
+
+#include <algorithm>
+#include <cstring>
+
+// Map rows go to pieces a unit at a time: rowsperpiece grid rows to a piece
+// on a narrow map, one grid row cut into segments on a wide one.
+int UndoManager::unitof(const MapEngine &map, int y)
+{
+    return DocumentPieces::segmentsperrow(map.width()) > 0
+               ? y
+               : y / DocumentPieces::rowsperpiece(map.width());
+}
+
+int UndoManager::placeof(const MapEngine &map, int unit)
+{
+    const int segments = DocumentPieces::segmentsperrow(map.width());
+    return 1 + (segments > 0 ? 2 * unit * segments : unit);
+}
+
+UndoManager::Pieces UndoManager::unitpieces(const MapEngine &map, int unit, bool incurrent)
+{
+    const int place = placeof(map, unit);
+    if (DocumentPieces::segmentsperrow(map.width()) == 0) {
+        const int perpiece = DocumentPieces::rowsperpiece(map.width());
+        const int first = unit * perpiece;
+        return {_store.piece(
+            Part::Rows,
+            DocumentPieces::rows(map, first, std::min(perpiece, map.height() + 1 - first)))};
+    }
+    // Map rows are ASCII: their Latin-1 is their UTF-8.
+    const QByteArray utf8 = DocumentPieces::rows(map, unit, 1).toLatin1();
+    QVector<int> ends;
+    const char *p = utf8.constData();
+    const bool cut = DocumentPieces::cutrows(p, p + utf8.size(), map.width(),
+                                             unit == map.height() ? 1 : 2, utf8.constData(), &ends);
+    Q_ASSERT(cut);
+    Q_UNUSED(cut);
+    Pieces pieces;
+    pieces.reserve(ends.size());
+    int start = 0;
+    for (int k = 0; k < ends.size(); ++k) {
+        const int bytes = ends.at(k) - start;
+        const char *segment = utf8.constData() + start;
+        start = ends.at(k);
+        // Most segments of a row an edit touched are those the snapshot holds.
+        if (incurrent) {
+            const PiecePtr &held = _store.current().at(place + k);
+            if (held->bytes == bytes &&
+                std::memcmp(held->plain.constData(), segment, size_t(bytes)) == 0) {
+                pieces.append(held);
+                continue;
+            }
+        }
+        pieces.append(_store.piece(Part::Rows, segment, bytes, QByteArray()));
+    }
+    return pieces;
+}
+
+UndoManager::Pieces UndoManager::allrows(const MapEngine &map)
+{
+    Pieces pieces;
+    pieces.reserve(DocumentPieces::rowpiececount(map.width(), map.height()));
+    const int units = unitof(map, map.height()) + 1;
+    for (int unit = 0; unit < units; ++unit)
+        pieces += unitpieces(map, unit, false);
+    return pieces;
+}
+
+UndoManager::Step UndoManager::rowchanges(const MapEngine &map, const QVector<int> &rows)
+{
+    QVector<int> units;
+    units.reserve(rows.size());
+    for (int y : rows)
+        units.append(unitof(map, y));
+    std::sort(units.begin(), units.end());
+    units.erase(std::unique(units.begin(), units.end()), units.end());
+    Step step;
+    for (int unit : qAsConst(units)) {
+        const Pieces made = unitpieces(map, unit, true);
+        const int place = placeof(map, unit);
+        SnapshotStore::difference(_store.current().mid(place, made.size()), made, place, step);
+    }
+    return step;
+}
+
+// Rows or columns at the top or the bottom move the map rows of the grid
+// rows kept to other places, whole; on a map whose pieces hold several grid
+// rows, only those at the bottom leave the pieces above them as they were.
+bool UndoManager::keepsrows(const MapEngine &map, const MapEngine::Resize &resize,
+                            const Shape &current)
+{
+    return current.parted && resize.left == 0 && resize.right == 0 &&
+           current.layout.width == map.width() &&
+           current.layout.height + resize.top + resize.bottom == map.height() &&
+           (resize.top == 0 || DocumentPieces::segmentsperrow(map.width()) > 0);
+}
+
+// The changes of the row pieces: the units of grid rows a resize kept stand
+// for the same grid rows, at places moved by the rows added or removed above
+// them; only the units at either end and those set since are written.
+UndoManager::Step UndoManager::resizedrows(const MapEngine &map, const MapEngine::Resize &resize,
+                                           const Shape &current, const QVector<int> &set)
+{
+    const int height = map.height();
+    const int oldheight = current.layout.height;
+    const int segments = DocumentPieces::segmentsperrow(map.width());
+    // Units of the old map kept, [keptfirst, keptend), move by shift units;
+    // each holds span pieces, and unit u stands at place 1 + u * span.
+    int keptfirst = 0;
+    int keptend = 0;
+    int shift = 0;
+    int span = 1;
+    if (segments > 0) {
+        // A grid row is a unit of two map rows; the last grid row, whose
+        // vertical edges the text leaves out, is written anew on either map.
+        span = 2 * segments;
+        shift = resize.top;
+        keptfirst = std::max(0, -resize.top);
+        keptend = std::max(keptfirst, std::min(oldheight, height - resize.top));
+    } else {
+        // Rows at the bottom only: the units whose grid rows all come before
+        // the last row of either map stay.
+        keptend = std::min(oldheight, height) / DocumentPieces::rowsperpiece(map.width());
+    }
+    const int oldunits = segments > 0 ? oldheight + 1 : unitof(map, oldheight) + 1;
+    const int newunits = unitof(map, height) + 1;
+    // The place unit begins at, or for the unit after the last one, where
+    // the rows end: the last unit has one map row.
+    const auto oldplace = [&](int unit) {
+        return segments > 0 ? 1 + unit * span - (unit > oldheight ? segments : 0) : 1 + unit;
+    };
+    const Pieces &pieces = _store.current();
+    const auto oldpieces = [&](int from, int to) {
+        return pieces.mid(oldplace(from), oldplace(to) - oldplace(from));
+    };
+    const auto fresh = [&](int from, int to) {
+        Pieces made;
+        for (int unit = from; unit < to; ++unit)
+            made += unitpieces(map, unit, false);
+        return made;
+    };
+    QVector<int> units;
+    for (int y : set) {
+        const int unit = unitof(map, y);
+        if (unit - shift >= keptfirst && unit - shift < keptend)
+            units.append(unit);
+    }
+    std::sort(units.begin(), units.end());
+    units.erase(std::unique(units.begin(), units.end()), units.end());
+    Step step;
+    if (keptend <= keptfirst) {
+        SnapshotStore::difference(oldpieces(0, oldunits), fresh(0, newunits), 1, step);
+        return step;
+    }
+    SnapshotStore::difference(oldpieces(0, keptfirst), fresh(0, keptfirst + shift), 1, step);
+    for (int unit : qAsConst(units))
+        SnapshotStore::difference(oldpieces(unit - shift, unit - shift + 1),
+                                  unitpieces(map, unit, false), oldplace(unit - shift), step);
+    SnapshotStore::difference(oldpieces(keptend, oldunits), fresh(keptend + shift, newunits),
+                              oldplace(keptend), step);
+    return step;
+}
