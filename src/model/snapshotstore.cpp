@@ -165,6 +165,21 @@ SnapshotStore::PiecePtr SnapshotStore::piece(Part part, const char *text, int by
     return made;
 }
 
+SnapshotStore::PiecePtr SnapshotStore::piece(Part part, const QByteArray &utf8)
+{
+    const quint64 hash = PieceText::hashbytes(utf8.constData(), utf8.size());
+    if (PiecePtr found = findpiece(part, utf8.constData(), utf8.size(), hash))
+        return found;
+    PiecePtr made(new Piece);
+    made->plain = utf8;
+    made->bytes = utf8.size();
+    made->length =
+        PieceText::unitsof(reinterpret_cast<const unsigned char *>(utf8.constData()), utf8.size());
+    made->hash = hash;
+    made->part = part;
+    return made;
+}
+
 SnapshotStore::Snapshot SnapshotStore::splitutf8(const QByteArray &utf8, bool views)
 {
     if (const auto parts = DocumentPieces::cut(utf8.constData(), utf8.size()))

@@ -121,6 +121,8 @@ public:
     // long), shared with the current snapshot when it has the same bytes.
     PiecePtr piece(Part part, const QString &text);
     PiecePtr piece(Part part, const char *text, int bytes, const QByteArray &source);
+    // The same for a text in UTF-8, which a new piece keeps as it is.
+    PiecePtr piece(Part part, const QByteArray &utf8);
     // The piece's text, unpacked if it was not plain.
     const QByteArray &plainof(Piece &piece);
 

@@ -2,6 +2,7 @@
 
 #include "canonicalmapreader.h"
 #include "mapengine.h"
+#include "noteruns.h"
 #include "piecetext.h"
 #include "validutf8.h"
 
@@ -12,6 +13,7 @@
 #include <utility>
 
 using DocumentPieces::NoteKey;
+using NoteRuns::ChangedNote;
 
 namespace {
 
@@ -365,71 +367,68 @@ UndoManager::Pieces UndoManager::runsof(const MapEngine &map, const QVector<Note
 
 UndoManager::Step UndoManager::runchanges(const MapEngine &map, const QStringList &changed)
 {
-    QVector<NoteKey> keys;
+    QVector<ChangedNote> keys;
     keys.reserve(changed.size());
     for (const QString &key : changed) {
         if (const auto view = DocumentPieces::viewkey(map, key))
-            keys.append(*view);
+            keys.append({*view, key});
     }
     std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    keys.erase(
+        std::unique(keys.begin(), keys.end(),
+                    [](const ChangedNote &a, const ChangedNote &b) { return a.key == b.key; }),
+        keys.end());
     const int begin = _shapes.at(_index - 1).runsbegin();
     const int count = _store.current().size() - 1 - begin;
     const PiecePtr *runs = _store.current().constData() + begin;
-    const QHash<QString, Note> &table = map.notes();
-    const auto written = [&](const NoteKey &key) {
-        const auto it = table.constFind(DocumentPieces::worldkey(map, key));
-        return it != table.cend() && it.value().written();
-    };
-    const auto keysof = [this](const PiecePtr &run) {
-        const QByteArray &plain = _store.plainof(*run);
-        return DocumentPieces::keysof(plain.constData(), plain.size());
-    };
-    // Runs from .. to - 1 become the runs of keys.
+    // Runs from .. to - 1 hold the changed notes first .. last - 1; runs
+    // that follow one another are written again as one.
     struct Edit
     {
         int from;
         int to;
-        QVector<NoteKey> keys;
+        int first;
+        int last;
     };
     QVector<Edit> edits;
     for (int c = 0; c < keys.size();) {
         // The run a key falls in: the last that begins at or before it.
         const int r =
-            std::max<int>(0, int(std::upper_bound(runs, runs + count, keys.at(c),
+            std::max<int>(0, int(std::upper_bound(runs, runs + count, keys.at(c).key,
                                                   [](const NoteKey &k, const PiecePtr &run) {
                                                       return k < run->first;
                                                   }) -
                                  runs) -
                                  1);
-        QVector<NoteKey> own = count > 0 ? keysof(runs[r]) : QVector<NoteKey>();
-        while (c < keys.size() && (r + 1 >= count || keys.at(c) < runs[r + 1]->first))
-            own.append(keys.at(c++));
-        std::sort(own.begin(), own.end());
-        own.erase(std::unique(own.begin(), own.end()), own.end());
-        own.erase(std::remove_if(own.begin(), own.end(),
-                                 [&](const NoteKey &key) { return !written(key); }),
-                  own.end());
-        // Runs that follow one another are written as one. Their keys
-        // follow one another too: each run's are appended, not sorted
-        // again, so that a paste over many runs costs what they hold.
+        const int first = c;
+        while (c < keys.size() && (r + 1 >= count || keys.at(c).key < runs[r + 1]->first))
+            ++c;
         if (edits.isEmpty() || edits.last().to != r)
-            edits.append({r, r, {}});
-        Edit &edit = edits.last();
-        edit.to = std::min(r + 1, count);
-        edit.keys += own;
-        // A run whose first note went joins the one before it.
-        if (!edit.keys.isEmpty() && !edit.keys.first().startspiece() && edit.from > 0) {
-            --edit.from;
-            edit.keys = keysof(runs[edit.from]) + edit.keys;
-        }
+            edits.append({r, r, first, first});
+        edits.last().to = std::min(r + 1, count);
+        edits.last().last = c;
     }
     Step step;
     for (const Edit &edit : qAsConst(edits)) {
-        Pieces before;
+        QVector<const QByteArray *> old;
         for (int r = edit.from; r < edit.to; ++r)
+            old.append(&_store.plainof(*runs[r]));
+        bool tookprevious = false;
+        const QVector<NoteRuns::Run> made = NoteRuns::rewrite(
+            map, old, edit.from > 0 ? &_store.plainof(*runs[edit.from - 1]) : nullptr,
+            keys.constData() + edit.first, edit.last - edit.first, &tookprevious);
+        const int from = tookprevious ? edit.from - 1 : edit.from;
+        Pieces before;
+        for (int r = from; r < edit.to; ++r)
             before.append(runs[r]);
-        SnapshotStore::difference(before, runsof(map, edit.keys), begin + edit.from, step);
+        Pieces after;
+        after.reserve(made.size());
+        for (const NoteRuns::Run &run : made) {
+            PiecePtr piece = _store.piece(Part::Run, run.utf8);
+            piece->first = run.first;
+            after.append(piece);
+        }
+        SnapshotStore::difference(before, after, begin + from, step);
     }
     return step;
 }

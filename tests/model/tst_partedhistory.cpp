@@ -1,10 +1,13 @@
 #include "mapengine.h"
+#include "mapregion.h"
 #include "mapreader.h"
 #include "mapwriter.h"
 #include "randommaps.h"
 #include "undomanager.h"
 
 #include <QtTest>
+
+#include <functional>
 
 // Snapshots of a map made and gone back to piece by piece: only the rows and
 // runs of notes an edit touched are written, only those that differ are
@@ -21,6 +24,8 @@ private slots:
     void editsharespieces();
     void widerowsshareparts();
     void runsfollowtheirnotes();
+    void runsrewritten_data();
+    void runsrewritten();
     void changesoutsidethehistory();
     void openedfile();
     void resizekeepsrowpieces_data();
@@ -65,7 +70,7 @@ void randomedit(QRandomGenerator &rng, MapEngine &map)
 {
     const int x = rng.bounded(-1, map.width() + 1);
     const int y = rng.bounded(-1, map.height() + 1);
-    switch (rng.bounded(17)) {
+    switch (rng.bounded(18)) {
     case 0:
     case 1:
     case 2:
@@ -128,6 +133,16 @@ void randomedit(QRandomGenerator &rng, MapEngine &map)
             for (int cx = x; cx < x + 40; ++cx)
                 map.setnote(cx, cy, Note());
         break;
+    case 16: {
+        // A region of the map pasted elsewhere: runs over many columns in
+        // which some notes change and the others stay.
+        const QRect from(rng.bounded(map.width()), rng.bounded(map.height()), 1 + rng.bounded(40),
+                         1 + rng.bounded(40));
+        if (const auto region = MapRegion::extract(map, from))
+            MapRegion::paste(map, *region,
+                             QPoint(rng.bounded(map.width()), rng.bounded(map.height())));
+        break;
+    }
     default: {
         // Many notes at once, as a fill over a large area does.
         const Note note{QStringLiteral("f"), QString(), QStringLiteral("#000000"), QString()};
@@ -348,6 +363,122 @@ void TestPartedHistory::runsfollowtheirnotes()
         QCOMPARE(reference(map), texts.at(i));
         QVERIFY(samecut());
     }
+}
+
+namespace {
+
+using Edit = std::function<void(MapEngine &)>;
+
+// A cell holding a note whose view key begins a run, the n-th such.
+QPoint runstart(const MapEngine &map, int n)
+{
+    QVector<QPoint> starts;
+    for (auto it = map.notes().cbegin(); it != map.notes().cend(); ++it) {
+        const auto cell = MapEngine::keytocood(it.key());
+        if (cell && it.value().written() && DocumentPieces::viewkey(map, it.key())->startspiece())
+            starts.append(*cell);
+    }
+    std::sort(starts.begin(), starts.end(), [](const QPoint &a, const QPoint &b) {
+        return a.x() != b.x() ? a.x() < b.x() : a.y() < b.y();
+    });
+    return starts.at(n % starts.size());
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Edit)
+
+void TestPartedHistory::runsrewritten_data()
+{
+    QTest::addColumn<Edit>("edit");
+    const Note plain{QStringLiteral("p"), QString(), QStringLiteral("#000000"), QString()};
+    const Note emitted{QStringLiteral("tab\there"), QStringLiteral("鍵😀"),
+                       QStringLiteral("#000000"), QString()};
+    QTest::newRow("one note changed") << Edit([=](MapEngine &m) { m.setnote(50, 40, plain); });
+    QTest::newRow("notes added in a column") << Edit([=](MapEngine &m) {
+        for (int y = 0; y < 150; y += 7)
+            m.setnote(61, y, plain);
+    });
+    QTest::newRow("notes removed") << Edit([](MapEngine &m) {
+        for (int y = 0; y < 150; y += 5)
+            m.removenote(70, y);
+    });
+    QTest::newRow("note left with nothing written")
+        << Edit([](MapEngine &m) { m.setnote(80, 20, Note()); });
+    QTest::newRow("first note of a run removed") << Edit([](MapEngine &m) {
+        const QPoint cell = runstart(m, 3);
+        m.removenote(cell.x(), cell.y());
+    });
+    QTest::newRow("first notes of two runs removed") << Edit([](MapEngine &m) {
+        for (int n : {5, 6}) {
+            const QPoint cell = runstart(m, n);
+            m.removenote(cell.x(), cell.y());
+        }
+    });
+    QTest::newRow("first note of the first run removed") << Edit([](MapEngine &m) {
+        for (int y = -1; y <= 150; ++y)
+            m.removenote(-1, y);
+    });
+    QTest::newRow("a note that begins a run added") << Edit([=](MapEngine &m) {
+        for (int x = 0; x < 200; ++x)
+            for (int y = 0; y < 150; ++y)
+                if (!m.findnote(x, y) &&
+                    DocumentPieces::viewkey(m, MapEngine::coodtokey(x, y))->startspiece()) {
+                    m.setnote(x, y, plain);
+                    return;
+                }
+    });
+    QTest::newRow("every note of a column range removed")
+        << Edit([](MapEngine &m) { MapRegion::clear(m, QRect(90, 0, 12, 150)); });
+    QTest::newRow("text left to the emitter set")
+        << Edit([=](MapEngine &m) { m.setnote(33, 33, emitted); });
+    QTest::newRow("note beside texts left to the emitter") << Edit([=](MapEngine &m) {
+        m.setnote(40, 41, plain);
+        m.setnote(40, 43, plain);
+    });
+    QTest::newRow("region pasted over many runs") << Edit([](MapEngine &m) {
+        const auto region = MapRegion::extract(m, QRect(10, 10, 60, 50));
+        MapRegion::paste(m, *region, QPoint(100, 70));
+    });
+}
+
+// Runs written again from the runs they replace, the notes that did not
+// change copied: the text is still the emitter's, the runs cut where a text
+// read from a file cuts, and Undo and Redo put back the very notes.
+void TestPartedHistory::runsrewritten()
+{
+    QFETCH(Edit, edit);
+    QRandomGenerator rng(31);
+    MapEngine map = notedmap(rng, 200, 150, 3);
+    // Texts the direct writer leaves to the emitter, in many runs.
+    for (int x = 0; x < 200; x += 5)
+        for (int y = 1; y < 150; y += 6)
+            map.setdetail(x, y, anytext(rng) + QLatin1Char('\t'));
+    UndoManager history;
+    history.init(map);
+    // A first edit, so that the runs the second rewrites are themselves
+    // rewritten ones.
+    map.setmark(120, 3, QStringLiteral("first"));
+    history.save(map);
+    const QString before = reference(map);
+    QCOMPARE(joined(history), before.toUtf8());
+    edit(map);
+    history.save(map);
+    const QString after = reference(map);
+    QCOMPARE(joined(history), after.toUtf8());
+    UndoManager fresh;
+    fresh.initutf8(after.toUtf8());
+    QCOMPARE(fresh.currentpieces(), history.currentpieces());
+    QVERIFY(history.undo(map));
+    QCOMPARE(reference(map), before);
+    QVERIFY(holds(map, before));
+    QVERIFY(history.redo(map));
+    QCOMPARE(reference(map), after);
+    QVERIFY(holds(map, after));
+    // An edit after the Redo rewrites the runs the Redo read back.
+    map.setmark(50, 41, QStringLiteral("next"));
+    history.save(map);
+    QCOMPARE(joined(history), reference(map).toUtf8());
 }
 
 // A map changed without a snapshot, or another map, is read back whole: the
