@@ -1,11 +1,10 @@
 #include "mapengine.h"
 
 #include "cellkeytext.h"
-#include "filename.h"
+#include "mapfilereader.h"
 #include "mapreader.h"
 #include "mapwriter.h"
 #include "notesectioncache.h"
-#include "regularfile.h"
 #include "safefilewriter.h"
 
 #include <QSet>
@@ -522,14 +521,7 @@ bool MapEngine::save(const QString &path, QString *error)
 bool MapEngine::load(const QString &path, QString *error, QByteArray *writertext)
 {
     QByteArray bytes;
-    QString reason;
-    if (!RegularFile::read(path, MapReader::maxfilebytes, &bytes, &reason)) {
-        if (error)
-            *error = QStringLiteral("ファイル %1 を読み込めません: %2")
-                         .arg(FileName::display(path), reason);
-        return false;
-    }
-    if (!MapReader::loadfromfile(bytes, *this, error, writertext))
+    if (!MapFileReader::read(path, *this, &bytes, error, writertext))
         return false;
     filename = path;
     filestamp = FileStamp::of(path, bytes);

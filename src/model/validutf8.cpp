@@ -146,12 +146,17 @@ int decodeclean(const unsigned char *p, const unsigned char *end, char16_t *o)
 
 } // namespace
 
+int decodecleanutf8(const char *bytes, int size, QChar *out)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes);
+    return decodeclean(p, p + size, reinterpret_cast<char16_t *>(out));
+}
+
 QString decodecleanutf8(const char *bytes, int size)
 {
     QString text(size, Qt::Uninitialized);
     advisefilling(text.data(), qint64(size) * qint64(sizeof(QChar)));
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes);
-    const int units = decodeclean(p, p + size, reinterpret_cast<char16_t *>(text.data()));
+    const int units = decodecleanutf8(bytes, size, text.data());
     if (units < 0)
         return QString();
     text.resize(units);

@@ -50,3 +50,6 @@ inline int utf8sequence(const unsigned char *p, qint64 left)
 // carriage returns, decoded in the same pass that checks them; a null string
 // otherwise. What most map files are, read without a pass of its own.
 QString decodecleanutf8(const char *bytes, int size);
+// The same into out, which has room for size code units; returns the units
+// written, or -1 for bytes that are not clean (out then holds anything).
+int decodecleanutf8(const char *bytes, int size, QChar *out);

@@ -1,6 +1,7 @@
 #include "mapreader.h"
 
 #include "canonicalmapreader.h"
+#include "decodebuffer.h"
 #include "mapengine.h"
 #include "validutf8.h"
 #include "wallletters.h"
@@ -450,7 +451,8 @@ bool loadfromstringgeneral(const QString &text, MapEngine &map, QString *error)
     return readutf8(text.toUtf8(), map, error);
 }
 
-bool loadfromfile(const QByteArray &bytes, MapEngine &map, QString *error, QByteArray *writertext)
+bool loadfromfile(const QByteArray &bytes, MapEngine &map, QString *error, QByteArray *writertext,
+                  DecodeBuffer *room)
 {
     if (bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff"))
         return refuse(error, QStringLiteral("UTF-16 のファイルは読めません。UTF-8 で保存した"
@@ -459,7 +461,8 @@ bool loadfromfile(const QByteArray &bytes, MapEngine &map, QString *error, QByte
     if (!bom) {
         // Most files: checked while decoded, and read directly when they are
         // the writer's own text.
-        QString decoded = decodecleanutf8(bytes.constData(), bytes.size());
+        QString decoded = room ? room->decodeclean(bytes.constData(), bytes.size())
+                               : decodecleanutf8(bytes.constData(), bytes.size());
         if (!decoded.isNull()) {
             if (CanonicalMapReader::read(std::move(decoded), map)) {
                 if (writertext)
@@ -469,6 +472,8 @@ bool loadfromfile(const QByteArray &bytes, MapEngine &map, QString *error, QByte
             return readutf8(bytes, map, error);
         }
     }
+    if (room)
+        room->release();
     const ByteCheck check = checkbytes(bytes, bom ? 3 : 0);
     if (check.nul)
         return refuse(error, QStringLiteral("NUL 文字を含んでいます。UTF-16 など UTF-8 以外の"

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+class DecodeBuffer;
+
 // The reference reader of the map document (the general reader, over LibYAML)
 // and the entry points that try the fast one (CanonicalMapReader) first.
 //
@@ -32,8 +34,9 @@ bool loadfromstringgeneral(const QString &text, MapEngine &map, QString *error =
 // The bytes of a map file: UTF-8 with an optional byte order mark, LF, CR LF
 // or CR line ends. Refuses bytes that are not valid UTF-8. writertext gets
 // the bytes when they are exactly the UTF-8 of the text the writer makes of
-// the map read (null otherwise): a history can start from them.
+// the map read (null otherwise): a history can start from them. room, when
+// given, is where the text of bytes in the writer's form is decoded.
 bool loadfromfile(const QByteArray &bytes, MapEngine &map, QString *error = nullptr,
-                  QByteArray *writertext = nullptr);
+                  QByteArray *writertext = nullptr, DecodeBuffer *room = nullptr);
 
 } // namespace MapReader
