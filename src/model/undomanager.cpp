@@ -483,9 +483,9 @@ bool UndoManager::restoreparts(MapEngine &map, const Step &step, bool forward)
     QVector<Rows> rows;
     QVector<Walls> walls;
     QVector<quint8> codes(segments > 0 ? width + 1 : 0);
-    QStringList removed;
-    QByteArray joined;
-    bool notes = false;
+    // The runs of notes that leave and those that come, in key order.
+    QVector<QByteArray> leaving;
+    QVector<QByteArray> coming;
     for (const Change &change : step) {
         const Pieces &in = forward ? change.after : change.before;
         const Pieces &out = forward ? change.before : change.after;
@@ -518,28 +518,19 @@ bool UndoManager::restoreparts(MapEngine &map, const Step &step, bool forward)
             rows.append(read);
         }
         for (const PiecePtr &run : out) {
-            if (run->part != Part::Run)
-                continue;
-            notes = true;
-            const QByteArray &plain = _store.plainof(*run);
-            for (const NoteKey &key : DocumentPieces::keysof(plain.constData(), plain.size()))
-                removed.append(DocumentPieces::worldkey(map, key));
+            if (run->part == Part::Run)
+                leaving.append(_store.plainof(*run));
         }
         for (const PiecePtr &run : in) {
-            if (run->part != Part::Run)
-                continue;
-            notes = true;
-            joined += _store.plainof(*run);
+            if (run->part == Part::Run)
+                coming.append(_store.plainof(*run));
         }
     }
+    const bool notes = !leaving.isEmpty() || !coming.isEmpty();
+    QStringList removed;
     QHash<QString, Note> stored;
-    if (notes) {
-        if (!joined.isEmpty() && !CanonicalMapReader::readnotes(decoded(joined), map, &stored))
-            return false;
-        removed.erase(std::remove_if(removed.begin(), removed.end(),
-                                     [&](const QString &key) { return stored.contains(key); }),
-                      removed.end());
-    }
+    if (notes && !notechanges(map, leaving, coming, &removed, &stored))
+        return false;
     for (const Rows &read : qAsConst(rows))
         map.restorerows(read.first, read.count, read.entries.constData());
     // The walls that differ, set as any edit sets them: a segment holds
@@ -555,4 +546,45 @@ bool UndoManager::restoreparts(MapEngine &map, const Step &step, bool forward)
     if (notes)
         map.patchnotes(removed, stored);
     return true;
+}
+
+bool UndoManager::notechanges(const MapEngine &map, const QVector<QByteArray> &leaving,
+                              const QVector<QByteArray> &coming, QStringList *removed,
+                              QHash<QString, Note> *stored)
+{
+    struct Lines
+    {
+        NoteKey key;
+        const char *text;
+        int bytes;
+    };
+    const auto linesof = [](const QVector<QByteArray> &runs) {
+        QVector<Lines> all;
+        for (const QByteArray &run : runs)
+            for (const NoteRuns::NoteLines &note : NoteRuns::linesof(run.constData(), run.size()))
+                all.append({note.key, run.constData() + note.begin, note.end - note.begin});
+        return all;
+    };
+    const QVector<Lines> out = linesof(leaving);
+    const QVector<Lines> in = linesof(coming);
+    // A note whose lines are the same in both is the map's already: only
+    // the notes that differ are read and put into the table, so that the
+    // Undo of a note edit costs that note, not the table's notes of its run.
+    QByteArray joined;
+    int i = 0;
+    int o = 0;
+    while (i < in.size() || o < out.size()) {
+        if (i < in.size() && o < out.size() && in.at(i).key == out.at(o).key) {
+            const Lines &a = in.at(i++);
+            const Lines &b = out.at(o++);
+            if (a.bytes != b.bytes || std::memcmp(a.text, b.text, size_t(a.bytes)) != 0)
+                joined.append(a.text, a.bytes);
+        } else if (o >= out.size() || (i < in.size() && in.at(i).key < out.at(o).key)) {
+            joined.append(in.at(i).text, in.at(i).bytes);
+            ++i;
+        } else {
+            removed->append(DocumentPieces::worldkey(map, out.at(o++).key));
+        }
+    }
+    return joined.isEmpty() || CanonicalMapReader::readnotes(decoded(joined), map, stored);
 }

@@ -130,6 +130,11 @@ private:
     bool restore(MapEngine &map, int by, QString *error);
     // Only the pieces that differ, when map holds the current snapshot.
     bool restoreparts(MapEngine &map, const Step &step, bool forward);
+    // The notes of runs coming in place of runs leaving (their UTF-8, in
+    // order) as the keys to take out of the table and the notes to store.
+    static bool notechanges(const MapEngine &map, const QVector<QByteArray> &leaving,
+                            const QVector<QByteArray> &coming, QStringList *removed,
+                            QHash<QString, Note> *stored);
     // Steps by one (-1 back, +1 forward) and puts map in that state.
     bool step(MapEngine &map, int by, QString *error);
     // The map holds the current snapshot at these versions (0: not known).
