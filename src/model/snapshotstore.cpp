@@ -15,7 +15,11 @@ constexpr int minpiece = 8192;
 constexpr int maxpiece = 65536;
 // Smaller pieces stay plain: compressing them saves little. In bytes.
 constexpr int minpacked = 512;
-constexpr int zstdlevel = 1;
+// zstd's first fast level: on pieces of some kilobytes it compresses about
+// half again as fast as level 1 and leaves the history about 1 % larger; a
+// paste over a wide region sends megabytes of pieces out of the current
+// snapshot at once.
+constexpr int zstdlevel = -1;
 
 } // namespace
 
