@@ -425,7 +425,7 @@ QVector<QPoint> notedcells(const MapEngine &map)
 {
     QVector<QPoint> cells;
     for (auto it = map.notes().cbegin(); it != map.notes().cend(); ++it)
-        if (const auto cell = MapEngine::keytocood(it.key()))
+        if (const auto cell = map.notecell(it.key()))
             cells.append(*cell);
     return cells;
 }
@@ -463,6 +463,31 @@ void BM_editnote(benchmark::State &state)
         map->setdetail(x, y, benchmaps::randomdetail(rng));
         map->setforecolor(x, y, QStringLiteral("#000000"));
         history.save(*map);
+    }
+    documentcounters(state, size);
+}
+
+// The same edit as the detail dialog's OK makes it on a note the viewport
+// shows: the floor records it and tells the canvas, which repaints.
+void BM_editnote_repaint(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    showmap(size);
+    MapEngine &map = *currentmap();
+    const QRect shown = visiblecells();
+    QVector<QPoint> cells;
+    for (const QPoint &cell : notedcells(map))
+        if (shown.contains(cell))
+            cells.append(cell);
+    if (cells.isEmpty())
+        cells.append(shown.center());
+    QRandomGenerator rng(8);
+    for (auto _ : state) {
+        const QPoint cell = cells.at(rng.bounded(cells.size()));
+        map.setmark(cell.x(), cell.y(), benchmaps::randommark(rng));
+        map.setdetail(cell.x(), cell.y(), benchmaps::randomdetail(rng));
+        map.setforecolor(cell.x(), cell.y(), QStringLiteral("#000000"));
+        shownfloor()->record();
     }
     documentcounters(state, size);
 }
@@ -915,6 +940,7 @@ BENCHMARK(BM_undo)->Apply(eachlargesize);
 BENCHMARK(BM_redo)->Apply(eachlargesize);
 BENCHMARK(BM_undo_repaint)->Apply(eachlargesize);
 BENCHMARK(BM_editnote)->Apply(eachlargesize);
+BENCHMARK(BM_editnote_repaint)->Apply(eachlargesize);
 BENCHMARK(BM_undo_note)->Apply(eachlargesize);
 BENCHMARK(BM_pointermove)->Apply(eachsize);
 BENCHMARK(BM_pointermove_drag)->Apply(eachsize);

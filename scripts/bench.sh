@@ -216,6 +216,7 @@ largerows = [
     ("Redo of the edit", "BM_redo"),
     ("Undo as the window runs it, canvas repaint included", "BM_undo_repaint"),
     ("Note edit: mark, detail, colour, snapshot", "BM_editnote"),
+    ("Note edit as the detail dialog makes it, canvas repaint included", "BM_editnote_repaint"),
     ("Undo of a note edit", "BM_undo_note"),
     *[(f"A row or column added or removed at the {side}, snapshot", f"BM_resize", f"/{i}")
       for i, side in enumerate(("top", "bottom", "left", "right"))],
