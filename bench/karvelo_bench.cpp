@@ -660,6 +660,23 @@ void BM_resize(benchmark::State &state)
     documentcounters(state, size);
 }
 
+// Undo and Redo, in turn, of a row or column added at one side.
+void BM_resize_undo(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    const int side = int(state.range(1));
+    auto map = copymap(size);
+    UndoManager history;
+    history.init(*map);
+    map->changesize(side == 0, side == 1, side == 2, side == 3);
+    history.save(*map);
+    for (auto _ : state) {
+        if (!(history.canundo() ? history.undo(*map) : history.redo(*map)))
+            state.SkipWithError("the snapshot did not load");
+    }
+    documentcounters(state, size);
+}
+
 // The notes keep their view coordinates but move to new world cells: the
 // note table is made anew.
 void BM_changesize_left(benchmark::State &state)
@@ -949,6 +966,7 @@ BENCHMARK(BM_pointermove_zoom)->Apply(eachsizeandzoom);
 BENCHMARK(BM_changesize)->Apply(eachlargesize);
 BENCHMARK(BM_changesize_left)->Apply(eachlargesize);
 BENCHMARK(BM_resize)->Apply(eachlargesizeandside);
+BENCHMARK(BM_resize_undo)->Apply(eachlargesizeandside);
 BENCHMARK(BM_history)->Apply(eachlargesize)->Iterations(1);
 BENCHMARK(BM_ref_fullrepaint)->Apply(eachsize);
 BENCHMARK(BM_viewportrender)->Apply(eachsize);

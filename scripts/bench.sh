@@ -220,6 +220,8 @@ largerows = [
     ("Undo of a note edit", "BM_undo_note"),
     *[(f"A row or column added or removed at the {side}, snapshot", f"BM_resize", f"/{i}")
       for i, side in enumerate(("top", "bottom", "left", "right"))],
+    *[(f"Undo and Redo, in turn, of a row or column added at the {side}", f"BM_resize_undo", f"/{i}")
+      for i, side in enumerate(("top", "bottom", "left", "right"))],
 ]
 lines.append("")
 lines.append("Edits on the largest maps, each held to at most 3 × the same on the 256² map and to a 60 Hz frame:")

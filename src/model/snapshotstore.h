@@ -74,6 +74,11 @@ public:
         // rowpieces pieces of map rows, "note:", the runs of notes and the tail.
         bool parted = false;
         int rowpieces = 0;
+        // Made from the snapshot before it by rows added or removed at the
+        // top or the bottom, the step between them holding whole units of
+        // map rows, each at the place of the grid row it stands for: the
+        // rows outside the step are the other snapshot's, moved.
+        bool rowsmoved = false;
         Layout layout;
         int runsbegin() const { return rowpieces + 2; }
     };

@@ -311,9 +311,9 @@ UndoManager::Step UndoManager::stepto(const MapEngine &map, Shape *shape)
     shape->layout = layout;
     shape->rowpieces = DocumentPieces::rowpiececount(map.width(), map.height());
     Step step;
-    if (rows && resized)
-        step = resizedrows(map, *resized, *current, *rows);
-    else if (rows)
+    if (rows && resized && resizedrows(map, *resized, *current, *rows, &step))
+        shape->rowsmoved = true;
+    else if (rows && !resized)
         step = rowchanges(map, *rows);
     else
         SnapshotStore::difference(_store.current().mid(1, current->rowpieces), allrows(map), 1,
@@ -442,9 +442,12 @@ bool UndoManager::restore(MapEngine &map, int by, QString *error)
                            map.signy(), map.offsetx(), map.offsety()};
     const bool holds = _gridversion != 0 && map.gridversion() == _gridversion &&
                        map.noteversion() == _noteversion && from.parted && to.parted &&
-                       from.layout == layout && to.layout == layout &&
-                       from.rowpieces == to.rowpieces;
-    if (holds && restoreparts(map, step, by > 0)) {
+                       from.layout == layout;
+    int top = 0;
+    int bottom = 0;
+    const bool parts = holds && (to.layout == layout ? from.rowpieces == to.rowpieces
+                                                     : movedrows(from, to, by, &top, &bottom));
+    if (parts && restoreparts(map, step, by > 0, to, top, bottom)) {
         _store.apply(step, by > 0);
         return true;
     }
@@ -459,13 +462,18 @@ bool UndoManager::restore(MapEngine &map, int by, QString *error)
     return false;
 }
 
-bool UndoManager::restoreparts(MapEngine &map, const Step &step, bool forward)
+bool UndoManager::restoreparts(MapEngine &map, const Step &step, bool forward, const Shape &to,
+                               int top, int bottom)
 {
     const int width = map.width();
-    const int height = map.height();
+    const int height = to.layout.height;
     const int perpiece = DocumentPieces::rowsperpiece(width);
     const int segments = DocumentPieces::segmentsperrow(width);
-    const int rowpieces = _shapes.at(_index - 1).rowpieces;
+    const int rowpieces = to.rowpieces;
+    const bool moved = top != 0 || bottom != 0;
+    // The places of a change in the snapshot gone to: back, its own; forth,
+    // moved by what the changes before it added or took.
+    int delta = 0;
     // Everything is read before anything in the map changes.
     struct Rows
     {
@@ -489,10 +497,15 @@ bool UndoManager::restoreparts(MapEngine &map, const Step &step, bool forward)
     for (const Change &change : step) {
         const Pieces &in = forward ? change.after : change.before;
         const Pieces &out = forward ? change.before : change.after;
-        // Rows stand at the same places in both snapshots.
-        for (int k = 0; k < std::min(in.size(), out.size()); ++k) {
-            const int i = change.at + k - 1;
-            if (i < 0 || i >= rowpieces || in.at(k) == out.at(k))
+        const int at = change.at + delta;
+        if (forward)
+            delta += change.after.size() - change.before.size();
+        // Rows stand at the same places in both snapshots, but after a
+        // resize, where every row that comes is read.
+        for (int k = 0; k < (moved ? in.size() : std::min(in.size(), out.size())); ++k) {
+            const int i = at + k - 1;
+            if (i < 0 || i >= rowpieces || in.at(k)->part != Part::Rows ||
+                (!moved && in.at(k) == out.at(k)))
                 continue;
             const QByteArray &plain = _store.plainof(*in.at(k));
             if (segments > 0) {
@@ -531,6 +544,9 @@ bool UndoManager::restoreparts(MapEngine &map, const Step &step, bool forward)
     QHash<QString, Note> stored;
     if (notes && !notechanges(map, leaving, coming, &removed, &stored))
         return false;
+    // The rows kept move back where they were; the notes keep their keys.
+    if (moved && !map.changesize(top, bottom, 0, 0))
+        return false;
     for (const Rows &read : qAsConst(rows))
         map.restorerows(read.first, read.count, read.entries.constData());
     // The walls that differ, set as any edit sets them: a segment holds
@@ -545,6 +561,31 @@ bool UndoManager::restoreparts(MapEngine &map, const Step &step, bool forward)
     }
     if (notes)
         map.patchnotes(removed, stored);
+    // The text leaves out the vertical edges of the last grid row: a map
+    // read from it has none there, whatever the row held as another's.
+    for (int x = 0; moved && x <= width; ++x)
+        if (map.getdata(x, height, QLatin1Char('v')) != 0)
+            map.setdata(x, height, QLatin1Char('v'), 0);
+    return true;
+}
+
+// Back or forth over rows added or removed at the top or the bottom, where
+// the step holds them as whole units in place: the resize that puts the
+// rows kept where the other snapshot has them.
+bool UndoManager::movedrows(const Shape &from, const Shape &to, int by, int *top, int *bottom)
+{
+    const Layout &a = from.layout;
+    const Layout &b = to.layout;
+    if (!(by < 0 ? from : to).rowsmoved || a.width != b.width || a.signx != b.signx ||
+        a.signy != b.signy || a.offsetx != b.offsetx)
+        return false;
+    // The offset moves against the rows added at the top.
+    const qint64 t = (qint64(a.offsety) - b.offsety) * a.signy;
+    const qint64 d = qint64(b.height) - a.height - t;
+    if ((t != 0) == (d != 0) || (t != 0 && DocumentPieces::segmentsperrow(a.width) == 0))
+        return false;
+    *top = int(t);
+    *bottom = int(d);
     return true;
 }
 

@@ -122,14 +122,19 @@ private:
     // the map then (set: the grid rows set since the resize).
     static bool keepsrows(const MapEngine &map, const MapEngine::Resize &resize,
                           const Shape &current);
-    Step resizedrows(const MapEngine &map, const MapEngine::Resize &resize, const Shape &current,
-                     const QVector<int> &set);
+    // False, changes untouched, when the resize kept no row.
+    bool resizedrows(const MapEngine &map, const MapEngine::Resize &resize, const Shape &current,
+                     const QVector<int> &set, Step *changes);
     Pieces runsof(const MapEngine &map, const QVector<DocumentPieces::NoteKey> &keys);
     Step runchanges(const MapEngine &map, const QStringList &changed);
     // Puts map in the state of the snapshot one step away (by -1 or +1).
     bool restore(MapEngine &map, int by, QString *error);
     // Only the pieces that differ, when map holds the current snapshot.
-    bool restoreparts(MapEngine &map, const Step &step, bool forward);
+    // to: the snapshot gone to; top and bottom: the rows it has more (or
+    // fewer) than the map at either end, when the step moved its rows.
+    bool restoreparts(MapEngine &map, const Step &step, bool forward, const Shape &to, int top,
+                      int bottom);
+    static bool movedrows(const Shape &from, const Shape &to, int by, int *top, int *bottom);
     // The notes of runs coming in place of runs leaving (their UTF-8, in
     // order) as the keys to take out of the table and the notes to store.
     static bool notechanges(const MapEngine &map, const QVector<QByteArray> &leaving,

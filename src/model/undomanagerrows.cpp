@@ -102,8 +102,8 @@ bool UndoManager::keepsrows(const MapEngine &map, const MapEngine::Resize &resiz
 // The changes of the row pieces: the units of grid rows a resize kept stand
 // for the same grid rows, at places moved by the rows added or removed above
 // them; only the units at either end and those set since are written.
-UndoManager::Step UndoManager::resizedrows(const MapEngine &map, const MapEngine::Resize &resize,
-                                           const Shape &current, const QVector<int> &set)
+bool UndoManager::resizedrows(const MapEngine &map, const MapEngine::Resize &resize,
+                              const Shape &current, const QVector<int> &set, Step *changes)
 {
     const int height = map.height();
     const int oldheight = current.layout.height;
@@ -151,16 +151,24 @@ UndoManager::Step UndoManager::resizedrows(const MapEngine &map, const MapEngine
     }
     std::sort(units.begin(), units.end());
     units.erase(std::unique(units.begin(), units.end()), units.end());
-    Step step;
-    if (keptend <= keptfirst) {
-        SnapshotStore::difference(oldpieces(0, oldunits), fresh(0, newunits), 1, step);
-        return step;
-    }
-    SnapshotStore::difference(oldpieces(0, keptfirst), fresh(0, keptfirst + shift), 1, step);
+    if (keptend <= keptfirst)
+        return false;
+    Step &step = *changes;
+    // At either end one side is empty or both begin at the first unit after
+    // those kept: only pieces at the same distance from there are taken as
+    // the same, so that a piece outside the step always stands for the grid
+    // row its own moved to (an Undo puts the map back by that).
+    const auto change = [&step](const Pieces &from, const Pieces &to, int at) {
+        int head = 0;
+        while (head < from.size() && head < to.size() && from.at(head) == to.at(head))
+            ++head;
+        if (head < from.size() || head < to.size())
+            step.append({at + head, from.mid(head), to.mid(head)});
+    };
+    change(oldpieces(0, keptfirst), fresh(0, keptfirst + shift), 1);
     for (int unit : qAsConst(units))
         SnapshotStore::difference(oldpieces(unit - shift, unit - shift + 1),
                                   unitpieces(map, unit, false), oldplace(unit - shift), step);
-    SnapshotStore::difference(oldpieces(keptend, oldunits), fresh(keptend + shift, newunits),
-                              oldplace(keptend), step);
-    return step;
+    change(oldpieces(keptend, oldunits), fresh(keptend + shift, newunits), oldplace(keptend));
+    return true;
 }

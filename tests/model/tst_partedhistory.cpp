@@ -28,6 +28,8 @@ private slots:
     void runsrewritten();
     void changesoutsidethehistory();
     void openedfile();
+    void resizesequences_data();
+    void resizesequences();
     void resizekeepsrowpieces_data();
     void resizekeepsrowpieces();
 };
@@ -546,6 +548,56 @@ void TestPartedHistory::openedfile()
 }
 
 QTEST_GUILESS_MAIN(TestPartedHistory)
+void TestPartedHistory::resizesequences_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("segmented rows") << 2100;
+    QTest::newRow("several rows to a piece") << 300;
+}
+
+// Rows added and removed at the top and the bottom among other edits, with
+// Undo and Redo back and forth over them: the history puts the rows kept
+// back by a resize and reads only the others, and every state is the
+// emitter's text and what the reader makes of it.
+void TestPartedHistory::resizesequences()
+{
+    QFETCH(int, width);
+    QRandomGenerator rng{quint32(width)};
+    MapEngine map = notedmap(rng, width, 12, 30);
+    UndoManager history;
+    history.init(map);
+    QStringList texts = {reference(map)};
+    int at = 0;
+    for (int step = 0; step < 300; ++step) {
+        const int what = rng.bounded(10);
+        if (what < 4) {
+            const int by = rng.bounded(-3, 4);
+            if (rng.bounded(2))
+                map.changesize(by, 0, 0, 0);
+            else
+                map.changesize(0, by, 0, 0);
+            // Walls drawn after it, in rows the resize moved.
+            const int y = rng.bounded(map.height());
+            map.growwall(rng.bounded(map.width() - 3), y, 0, std::min(y + 2, map.height() - 1),
+                         false, true);
+            randomedit(rng, map);
+            history.save(map);
+            texts = texts.mid(0, at + 1);
+            texts.append(reference(map));
+            at = texts.size() - 1;
+        } else {
+            const bool back = what < 7;
+            const bool can = back ? at > 0 : at + 1 < texts.size();
+            QCOMPARE(back ? history.undo(map) : history.redo(map), can);
+            if (!can)
+                continue;
+            at += back ? -1 : 1;
+        }
+        QCOMPARE(joined(history), texts.at(at).toUtf8());
+        QVERIFY2(holds(map, texts.at(at)), qPrintable(QStringLiteral("step %1").arg(step)));
+    }
+}
+
 void TestPartedHistory::resizekeepsrowpieces_data()
 {
     QTest::addColumn<int>("width");
