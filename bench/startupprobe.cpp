@@ -44,6 +44,12 @@ public:
                 const qint64 launch = qEnvironmentVariable("KARVELO_LAUNCH_NS").toLongLong();
                 std::printf("%.1f\n", double(nowns() - launch) / 1e6);
                 std::fflush(stdout);
+                // The first paint may come in an event loop of the start
+                // (the recovery offer's) before the application's own runs,
+                // where an exit is lost: asked again until one is heard.
+                auto *again = new QTimer(qApp);
+                QObject::connect(again, &QTimer::timeout, [] { QCoreApplication::exit(0); });
+                again->start(10);
                 QCoreApplication::exit(0);
             });
         }
