@@ -180,7 +180,7 @@ rows = [
     *[(f"Pointer move at {z} %, highlight included", lambda s, z=z: fmt_ms(ms("BM_pointermove_zoom", f"{s}/{z}")),
        "< 4 ms; 1000² ≤ 1.5 × 20²") for z in (10, 25, 100, 400)],
     ("`changesize`: one column more at the right", lambda s: fmt_ms(ms("BM_changesize", s)), "< 16.7 ms at 1000²"),
-    ("… at the left (every note moves to a new cell key)", lambda s: fmt_ms(ms("BM_changesize_left", s)), ""),
+    ("… at the left (the notes keep their keys, the cells move)", lambda s: fmt_ms(ms("BM_changesize_left", s)), ""),
     ("History: 128 snapshots after 128 edits, bytes held",
      lambda s: mb(counter("BM_history", s, "held_bytes")), "≤ 16 MB at 1000²"),
     ("… the notes part the writer keeps for the next edit",
