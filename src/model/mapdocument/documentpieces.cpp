@@ -371,23 +371,6 @@ QString notes(const MapEngine &map, const QVector<NoteKey> &keys)
     return MapWriter::libyamlnotes(named);
 }
 
-QVector<NoteKey> keysof(const char *utf8, int size)
-{
-    QVector<NoteKey> keys;
-    const char *p = utf8;
-    const char *end = utf8 + size;
-    while (p < end) {
-        // A key line: two spaces and a sign; fields and their folds lie deeper.
-        if (end - p > 3 && p[0] == ' ' && p[1] == ' ' && (p[2] == '+' || p[2] == '-')) {
-            const auto *colon = static_cast<const char *>(std::memchr(p, ':', size_t(end - p)));
-            if (colon)
-                keys.append(NoteKey::oftext(p + 2, int(colon - p - 2)));
-        }
-        p = nextline(p, end);
-    }
-    return keys;
-}
-
 QString tail(const MapEngine &map)
 {
     return QStringLiteral("offset:\n  x: %1\n  y: %2\nsign:\n  x: %3\n  y: %4\nsize:\n  x: %5\n"

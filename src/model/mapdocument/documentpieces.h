@@ -100,8 +100,6 @@ QVector<NoteKey> writtenkeys(const MapEngine &map);
 // The notes of map at these view keys (in order; each carried), as a run of
 // the notes part.
 QString notes(const MapEngine &map, const QVector<NoteKey> &keys);
-// The view keys of a run of notes, from its UTF-8, in order.
-QVector<NoteKey> keysof(const char *utf8, int size);
 
 // Offset, sign and size.
 QString tail(const MapEngine &map);
