@@ -208,9 +208,10 @@ bool MapEngine::dropnotes(int top, int bottom, int left, int right)
     if (incells) {
         // Every note lies on a cell of the map: those to go lie in the rows
         // and columns removed, which the bitmap of noted cells finds.
-        for (const QPoint &cell : notesoutside(top, bottom, left, right))
+        const QVector<QPoint> cells = notesoutside(top, bottom, left, right);
+        for (const QPoint &cell : cells)
             removenote(cell.x(), cell.y());
-        return true;
+        return !cells.isEmpty();
     } else {
         NoteBounds kept;
         for (auto it = _note.cbegin(); it != _note.cend(); ++it) {

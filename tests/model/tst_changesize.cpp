@@ -1,6 +1,7 @@
 #include "mapengine.h"
 #include "mapreader.h"
 #include "mapwriter.h"
+#include "notesectioncache.h"
 #include "notequery.h"
 #include "notesearch.h"
 #include "noteslist.h"
@@ -63,6 +64,7 @@ private slots:
     void agreeswiththereader();
     void shrinkrightthengrow();
     void notesfollowmovedcells();
+    void removedrowwithoutnotes();
     void addedcellsareempty();
     void notesfollowtherule();
 };
@@ -524,6 +526,23 @@ void TestChangeSize::notesfollowmovedcells()
     QCOMPARE(map.savestring(), before);
     QCOMPARE(map.getdetail(3, 3), QStringLiteral("扉"));
     QVERIFY(!map.findnote(5, 5));
+}
+
+// Rows removed that held no note leave every note where it was: the notes
+// part of the last text still stands for the table, even where the bounds
+// kept on the notes' cells reached those rows.
+void TestChangeSize::removedrowwithoutnotes()
+{
+    MapEngine map(10, 10, 1, -1, 0, 9);
+    map.setmark(0, 9, QStringLiteral("a"));
+    map.setmark(9, 0, QStringLiteral("b"));
+    map.removenote(9, 0);
+    const QString before = map.savestring();
+    QVERIFY(map.changesize(-2, 0, 0, 0));
+    QVERIFY(NoteSectionCache::find(map));
+    QCOMPARE(map.savestring(), MapWriter::libyamlsavestring(map));
+    QCOMPARE(map.getmark(0, 7), QStringLiteral("a"));
+    QVERIFY(before != map.savestring());
 }
 
 #include "tst_changesize.moc"
