@@ -122,19 +122,28 @@ bool MapEngine::setdata(int x, int y, QChar direction, int value)
         e.v = static_cast<quint8>(value);
     else
         return false;
-    logrow(y);
+    logrow(y, x);
     return true;
 }
 
-void MapEngine::logrow(int y)
+void MapEngine::logrow(int y, int x)
 {
     _gridversion = nextnoteversion();
-    if (_rowlogged.size() != _height + 1)
+    if (_rowlogged.size() != _height + 1) {
         _rowlogged.fill(0, _height + 1);
+        _rowlogat.fill(-1, _height + 1);
+    }
     // A row logged after the version was last read is in the log for every
-    // version anyone can ask about.
-    if (_rowlogged.at(y) > _gridread)
+    // version anyone can ask about: its entry only widens.
+    if (_rowlogged.at(y) > _gridread) {
+        const qint64 at = _rowlogat.at(y) - _rowlogbase;
+        if (at >= 0 && at < _rowlog.size()) {
+            RowChange &change = _rowlog[int(at)];
+            change.first = std::min(change.first, x);
+            change.last = std::max(change.last, x);
+        }
         return;
+    }
     if (_rowlog.size() >= MAX_ROW_LOG) {
         // Only versions read lately are asked about: the older half goes, and
         // the log then tells the rows set since the last version it dropped.
@@ -143,8 +152,10 @@ void MapEngine::logrow(int y)
         const int drop = MAX_ROW_LOG / 2;
         _rowlogfrom = _rowlog.at(drop - 1).version;
         _rowlog.remove(0, drop);
+        _rowlogbase += drop;
     }
-    _rowlog.append({_gridversion, y});
+    _rowlogat[y] = _rowlogbase + _rowlog.size();
+    _rowlog.append({_gridversion, y, x, x});
     _rowlogged[y] = _gridversion;
 }
 
@@ -152,27 +163,46 @@ void MapEngine::gridreplaced()
 {
     _resize = Resize();
     _gridversion = nextnoteversion();
+    _rowlogbase += _rowlog.size();
     _rowlog.clear();
     _rowlogged.clear();
+    _rowlogat.clear();
     _rowlogfrom = _gridversion;
 }
 
 std::optional<QVector<int>> MapEngine::rowssetsince(quint64 version) const
+{
+    const auto spans = rowspanssince(version);
+    if (!spans)
+        return std::nullopt;
+    QVector<int> rows;
+    rows.reserve(spans->size());
+    for (const RowSpan &span : *spans)
+        rows.append(span.y);
+    return rows;
+}
+
+std::optional<QVector<MapEngine::RowSpan>> MapEngine::rowspanssince(quint64 version) const
 {
     if (version < _rowlogfrom || version > _gridversion)
         return std::nullopt;
     const auto first =
         std::upper_bound(_rowlog.cbegin(), _rowlog.cend(), version,
                          [](quint64 v, const RowChange &change) { return v < change.version; });
-    QVector<int> rows;
-    QSet<int> seen;
+    QVector<RowSpan> spans;
+    QHash<int, int> seen;
     for (auto it = first; it != _rowlog.cend(); ++it) {
-        if (!seen.contains(it->y)) {
-            seen.insert(it->y);
-            rows.append(it->y);
+        const auto at = seen.constFind(it->y);
+        if (at == seen.cend()) {
+            seen.insert(it->y, spans.size());
+            spans.append({it->y, it->first, it->last});
+        } else {
+            RowSpan &span = spans[at.value()];
+            span.first = std::min(span.first, it->first);
+            span.last = std::max(span.last, it->last);
         }
     }
-    return rows;
+    return spans;
 }
 
 bool MapEngine::restorerows(int first, int count, const Edge *entries)

@@ -79,6 +79,15 @@ public:
     // replaced or resized since, too many rows were set, or the version is
     // not one this grid had).
     std::optional<QVector<int>> rowssetsince(quint64 version) const;
+    // The same with the entries set in each row: every entry set since lies
+    // in first .. last of its row.
+    struct RowSpan
+    {
+        int y;
+        int first;
+        int last;
+    };
+    std::optional<QVector<RowSpan>> rowspanssince(quint64 version) const;
     // Puts back count whole grid rows from first, (width + 1) entries each,
     // as a snapshot holds them; false, nothing changed, outside the grid.
     bool restorerows(int first, int count, const Edge *entries);
@@ -258,7 +267,7 @@ private:
 
     // A new version for a grid made, replaced or resized: the row log starts afresh.
     void gridreplaced();
-    void logrow(int y);
+    void logrow(int y, int x);
 
     int _width;
     int _height;
@@ -295,17 +304,22 @@ private:
     // The grid's version and the rows set since _rowlogfrom, oldest first,
     // each row once between two reads of the version (_gridread): only a
     // version that was read is ever asked about. _rowlogged holds, per row,
-    // the version of its last entry.
+    // the version of its last entry and _rowlogat where that entry is (its
+    // place counted from the first entry the log ever had, _rowlogbase).
     quint64 _gridversion = nextnoteversion();
     mutable quint64 _gridread = 0;
     struct RowChange
     {
         quint64 version;
         int y;
+        int first;
+        int last;
     };
     static constexpr int MAX_ROW_LOG = 8192;
     QVector<RowChange> _rowlog;
     QVector<quint64> _rowlogged;
+    QVector<qint64> _rowlogat;
+    qint64 _rowlogbase = 0;
     quint64 _rowlogfrom = _gridversion;
 
     // Which cells of the map hold a note, one bit each, rows of

@@ -285,15 +285,15 @@ UndoManager::Step UndoManager::stepto(const MapEngine &map, Shape *shape)
         _index > 0 && _shapes.at(_index - 1).parted ? &_shapes.at(_index - 1) : nullptr;
     const Layout layout = {map.width(), map.height(),  map.signx(),
                            map.signy(), map.offsetx(), map.offsety()};
-    std::optional<QVector<int>> rows;
+    std::optional<QVector<MapEngine::RowSpan>> rows;
     std::optional<MapEngine::Resize> resized;
     std::optional<QStringList> notes;
     if (current && _gridversion != 0 && current->layout.width == layout.width &&
         current->layout.height == layout.height) {
-        rows = map.rowssetsince(_gridversion);
+        rows = map.rowspanssince(_gridversion);
     } else if (current && (resized = map.resizedfrom(_gridversion)) &&
                keepsrows(map, *resized, *current)) {
-        rows = map.rowssetsince(resized->after);
+        rows = map.rowspanssince(resized->after);
     }
     // The notes' view coordinates follow their keys as they did: the notes
     // part changes only by the notes set since, also after a resize.

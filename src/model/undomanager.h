@@ -116,7 +116,11 @@ private:
     static int placeof(const MapEngine &map, int unit);
     Pieces unitpieces(const MapEngine &map, int unit, bool incurrent);
     Pieces allrows(const MapEngine &map);
-    Step rowchanges(const MapEngine &map, const QVector<int> &rows);
+    // The pieces of the map rows of a grid row set in the span only: the
+    // segments before the span are the current ones, and so are those after
+    // it from where the lines fold as they did.
+    Pieces spanpieces(const MapEngine &map, const MapEngine::RowSpan &span);
+    Step rowchanges(const MapEngine &map, const QVector<MapEngine::RowSpan> &rows);
     // After a resize of the map at the current snapshot: whether the pieces
     // of the rows it kept can be taken as they are, and the row pieces of
     // the map then (set: the grid rows set since the resize).
@@ -124,7 +128,7 @@ private:
                           const Shape &current);
     // False, changes untouched, when the resize kept no row.
     bool resizedrows(const MapEngine &map, const MapEngine::Resize &resize, const Shape &current,
-                     const QVector<int> &set, Step *changes);
+                     const QVector<MapEngine::RowSpan> &set, Step *changes);
     Pieces runsof(const MapEngine &map, const QVector<DocumentPieces::NoteKey> &keys);
     Step runchanges(const MapEngine &map, const QStringList &changed);
     // Puts map in the state of the snapshot one step away (by -1 or +1).

@@ -3,6 +3,8 @@
 
 #include "undomanager.h"
 
+#include "mapwriter.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -70,12 +72,66 @@ UndoManager::Pieces UndoManager::allrows(const MapEngine &map)
     return pieces;
 }
 
-UndoManager::Step UndoManager::rowchanges(const MapEngine &map, const QVector<int> &rows)
+UndoManager::Pieces UndoManager::spanpieces(const MapEngine &map, const MapEngine::RowSpan &span)
 {
+    using DocumentPieces::segmentchars;
+    const int width = map.width();
+    const int segments = DocumentPieces::segmentsperrow(width);
+    const int length = 2 * width + 3;
+    const int place = placeof(map, span.y);
+    // Cell x is the row's characters 2x + 1 and 2x + 2; whether a space
+    // folds depends on its neighbours too.
+    const int changedfrom = std::max(0, 2 * span.first);
+    const int changedto = std::min(length - 1, 2 * span.last + 3);
+    QString row(length, Qt::Uninitialized);
+    Pieces pieces;
+    pieces.reserve(2 * segments);
+    for (int half = 0; half < (span.y == map.height() ? 1 : 2); ++half) {
+        // The columns segment k begins at in the current text and in the new.
+        int held = 0;
+        int made = 0;
+        for (int k = 0; k < segments; ++k) {
+            const PiecePtr &current = _store.current().at(place + half * segments + k);
+            const int from = k * segmentchars;
+            const int to = std::min(from + segmentchars, length);
+            const int heldafter =
+                DocumentPieces::columnafter(current->plain.constData(), current->bytes, held);
+            if (made == held && (to <= changedfrom || from > changedto)) {
+                pieces.append(current);
+                made = heldafter;
+            } else {
+                // The segment's characters, and one on either side for the folds.
+                MapWriter::maprow(map, span.y, half == 0, from - 1, to + 1, row.data());
+                const QByteArray utf8 = DocumentPieces::rowsegment(row.constData(), width, k, made,
+                                                                   &made);
+                pieces.append(utf8 == current->plain ? current : _store.piece(Part::Rows, utf8));
+            }
+            held = heldafter;
+        }
+    }
+    return pieces;
+}
+
+UndoManager::Step UndoManager::rowchanges(const MapEngine &map,
+                                          const QVector<MapEngine::RowSpan> &rows)
+{
+    if (DocumentPieces::segmentsperrow(map.width()) > 0) {
+        // A grid row is a unit of its own: only the segments of its span.
+        QVector<MapEngine::RowSpan> spans = rows;
+        std::sort(spans.begin(), spans.end(),
+                  [](const MapEngine::RowSpan &a, const MapEngine::RowSpan &b) { return a.y < b.y; });
+        Step step;
+        for (const MapEngine::RowSpan &span : qAsConst(spans)) {
+            const Pieces made = spanpieces(map, span);
+            const int place = placeof(map, span.y);
+            SnapshotStore::difference(_store.current().mid(place, made.size()), made, place, step);
+        }
+        return step;
+    }
     QVector<int> units;
     units.reserve(rows.size());
-    for (int y : rows)
-        units.append(unitof(map, y));
+    for (const MapEngine::RowSpan &row : rows)
+        units.append(unitof(map, row.y));
     std::sort(units.begin(), units.end());
     units.erase(std::unique(units.begin(), units.end()), units.end());
     Step step;
@@ -103,7 +159,8 @@ bool UndoManager::keepsrows(const MapEngine &map, const MapEngine::Resize &resiz
 // for the same grid rows, at places moved by the rows added or removed above
 // them; only the units at either end and those set since are written.
 bool UndoManager::resizedrows(const MapEngine &map, const MapEngine::Resize &resize,
-                              const Shape &current, const QVector<int> &set, Step *changes)
+                              const Shape &current, const QVector<MapEngine::RowSpan> &set,
+                              Step *changes)
 {
     const int height = map.height();
     const int oldheight = current.layout.height;
@@ -144,8 +201,8 @@ bool UndoManager::resizedrows(const MapEngine &map, const MapEngine::Resize &res
         return made;
     };
     QVector<int> units;
-    for (int y : set) {
-        const int unit = unitof(map, y);
+    for (const MapEngine::RowSpan &row : set) {
+        const int unit = unitof(map, row.y);
         if (unit - shift >= keptfirst && unit - shift < keptend)
             units.append(unit);
     }

@@ -36,6 +36,7 @@ private slots:
     void dataoutsidegrid();
     void absurdsizeneverrunspastgrid();
     void logsoutlastmanyedits();
+    void rowspansjoinentries();
     void saveandload();
     void loadmissingfile();
     void notecellsfollowthetable();
@@ -352,6 +353,45 @@ void TestMapEngine::absurdsizeneverrunspastgrid()
     MapEngine map(std::numeric_limits<int>::max(), 2, 1, 1, 0, 0);
     QVERIFY(!map.setdata(5, 1, QLatin1Char('h'), 1));
     QCOMPARE(map.getdata(5, 1, QLatin1Char('h')), 0);
+}
+
+// The history writes only the part of a wide row an edit set: the span of a
+// row covers every entry set since, across reads of the version and after
+// the log made room.
+void TestMapEngine::rowspansjoinentries()
+{
+    const auto spans = [](const MapEngine &map, quint64 version) {
+        QVector<QVector<int>> found;
+        const auto set = map.rowspanssince(version);
+        if (!set)
+            return found;
+        for (const MapEngine::RowSpan &span : *set)
+            found.append({span.y, span.first, span.last});
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    MapEngine map(20, 10, 1, 1, 0, 0);
+    const quint64 first = map.gridversion();
+    map.setdata(7, 2, QLatin1Char('v'), 1);
+    map.setdata(3, 2, QLatin1Char('h'), 2);
+    const quint64 second = map.gridversion();
+    map.setdata(12, 2, QLatin1Char('h'), 3);
+    map.setdata(5, 4, QLatin1Char('h'), 4);
+    QCOMPARE(spans(map, first), (QVector<QVector<int>>{{2, 3, 12}, {4, 5, 5}}));
+    QCOMPARE(spans(map, second), (QVector<QVector<int>>{{2, 12, 12}, {4, 5, 5}}));
+    // Reads, each followed by an entry, fill the log (8,192 entries) but
+    // for one; a row's entry then made goes on being widened after the log
+    // made room.
+    for (int i = 0; i < 8188; ++i) {
+        map.gridversion();
+        map.setdata(i % 20, i % 10, QLatin1Char('h'), 1 + i % 9);
+    }
+    const quint64 late = map.gridversion();
+    map.setdata(1, 6, QLatin1Char('h'), 5);
+    map.setdata(0, 7, QLatin1Char('h'), 5);
+    map.setdata(18, 6, QLatin1Char('v'), 6);
+    map.setdata(9, 6, QLatin1Char('h'), 7);
+    QCOMPARE(spans(map, late), (QVector<QVector<int>>{{6, 1, 18}, {7, 0, 0}}));
 }
 
 // The history asks after every edit what was set since the last: however

@@ -262,6 +262,40 @@ bool readsegment(const char *utf8, int size, int width, int k, bool hrow, int *f
     return true;
 }
 
+QByteArray rowsegment(const QChar *row, int width, int k, int column, int *endcolumn)
+{
+    const int length = 2 * width + 3;
+    const int from = k * segmentchars;
+    const int to = std::min(from + segmentchars, length);
+    FastYamlWriter w{to - from + (to - from) / 16 + 16};
+    if (k == 0) {
+        w.ascii("- '");
+    } else {
+        w.restart(column);
+    }
+    w.rowpart(row, length, from, to, 2);
+    if (to == length) {
+        w.ascii('\'');
+        w.newline();
+    }
+    *endcolumn = w.column();
+    // Map rows are ASCII: each character is its UTF-8 byte.
+    QByteArray utf8(w.size(), Qt::Uninitialized);
+    const QChar *text = w.data();
+    char *out = utf8.data();
+    for (int i = 0; i < w.size(); ++i)
+        out[i] = char(text[i].unicode());
+    return utf8;
+}
+
+int columnafter(const char *utf8, int size, int column)
+{
+    const void *found = size > 0 ? memrchr(utf8, '\n', size_t(size)) : nullptr;
+    if (!found)
+        return column + size;
+    return int(utf8 + size - static_cast<const char *>(found)) - 1;
+}
+
 QString rows(const MapEngine &map, int first, int count)
 {
     FastYamlWriter w{(count * 2) * (2 * map.width() + 3) * 33 / 32 + 64};

@@ -82,6 +82,15 @@ bool cutrows(const char *&p, const char *end, int width, int count, const char *
 // but a segment of the writer's rows.
 bool readsegment(const char *utf8, int size, int width, int k, bool hrow, int *first, int *count,
                  quint8 *codes);
+// Segment k (as cutrows cuts it) of a map row of a map of that width, whose
+// characters row holds (MapWriter::maprow), written from column, the
+// writer's column before the segment's first character: "- '" opens the
+// first, the quote and the line break close the last. endcolumn gets the
+// column after it. With the columns that segments of a row written whole
+// begin at, the segments are those of the row written whole.
+QByteArray rowsegment(const QChar *row, int width, int k, int column, int *endcolumn);
+// The writer's column after a segment of map rows that began at column.
+int columnafter(const char *utf8, int size, int column);
 // The map rows of grid rows first .. first + count - 1.
 QString rows(const MapEngine &map, int first, int count);
 // The other way, for a map of that width and height: the entries of those

@@ -266,25 +266,32 @@ void FastYamlWriter::row(const QChar *s, int n, int indent)
     reserve(n + 3);
     put(QLatin1Char(' '));
     put(QLatin1Char('\''));
-    int i = 0;
-    while (i < n) {
+    rowpart(s, n, 0, n, indent);
+    reserve(1);
+    put(QLatin1Char('\''));
+}
+
+void FastYamlWriter::rowpart(const QChar *s, int n, int from, int to, int indent)
+{
+    reserve(to - from + 2);
+    int i = from;
+    while (i < to) {
         // Nothing can fold before the line passes the width: copy up to there.
-        const int run = std::min(n - i, std::max(0, bestwidth + 1 - _column));
+        const int run = std::min(to - i, std::max(0, bestwidth + 1 - _column));
         copy(s + i, run);
         i += run;
         // Past the width: the next single space inside the text breaks the line.
-        for (; i < n; ++i) {
+        for (; i < to; ++i) {
             const QChar c = s[i];
             if (c == QLatin1Char(' ') && i != 0 && i != n - 1 && s[i - 1] != c && s[i + 1] != c) {
                 fold(indent);
-                reserve(n - i + 3);
+                reserve(to - i + 2);
                 ++i;
                 break;
             }
             put(c);
         }
     }
-    put(QLatin1Char('\''));
 }
 
 int FastYamlWriter::readrow(const QChar *text, int available, int n, int column, int indent,

@@ -46,6 +46,11 @@ public:
     // A map row: a quoted scalar of wall letters and spaces, which hold no
     // quote and are all handled; the same text scalar() writes for it.
     void row(const QChar *s, int n, int indent);
+    // Characters from .. to - 1 of such a row, without its quotes, as row()
+    // writes them once it has written those before: the line folds as it
+    // would there, from the column the writer is at. A row written part by
+    // part is the row written whole.
+    void rowpart(const QChar *s, int n, int from, int to, int indent);
     // The other way: whether text (available characters) begins with exactly
     // what row() writes at column for a row of n characters without a quote,
     // which then goes to out. The characters read, or -1.

@@ -353,6 +353,23 @@ void writerows(FastYamlWriter &w, const MapEngine &map, int first, int count)
     }
 }
 
+void maprow(const MapEngine &map, int y, bool hrow, int from, int to, QChar *row)
+{
+    const int width = map.width();
+    const MapEngine::Edge *entry = map.data().constData() + qint64(y) * (width + 1);
+    const QChar *letters = hrow ? MapEngine::hwall.constData() : MapEngine::vwall.constData();
+    // As hwallrow and vwallrow make them: cell x is characters 2x + 1 and
+    // 2x + 2, and a space begins and ends the row.
+    for (int c = std::max(from, 0); c < std::min(to, 2 * width + 3); ++c) {
+        if (c == 0 || c == 2 * width + 2)
+            row[c] = QLatin1Char(' ');
+        else if (hrow)
+            row[c] = c % 2 == 1 ? QLatin1Char('+') : letters[entry[(c - 2) / 2].h];
+        else
+            row[c] = c % 2 == 1 ? letters[entry[(c - 1) / 2].v] : QLatin1Char(' ');
+    }
+}
+
 bool writenote(FastYamlWriter &w, const QChar *key, int keylength, const Note &note)
 {
     const auto field = [&w](const char *name, const QString &value) {

@@ -33,6 +33,10 @@ QStringList mapstring(const MapEngine &map);
 // horizontal walls of each, and the row of vertical walls below it but for
 // the last grid row), as "- " items;
 void writerows(FastYamlWriter &w, const MapEngine &map, int first, int count);
+// characters from .. to - 1 of one of them, the row of horizontal (hrow) or
+// vertical walls of grid row y without its quotes (2 x width + 3
+// characters), into the same places of row;
+void maprow(const MapEngine &map, int y, bool hrow, int from, int to, QChar *row);
 // one note of the notes part at its view key; false when one of its texts
 // is left to the emitter;
 bool writenote(FastYamlWriter &w, const QChar *key, int keylength, const Note &note);
