@@ -102,8 +102,8 @@ UndoManager::Pieces UndoManager::spanpieces(const MapEngine &map, const MapEngin
             } else {
                 // The segment's characters, and one on either side for the folds.
                 MapWriter::maprow(map, span.y, half == 0, from - 1, to + 1, row.data());
-                const QByteArray utf8 = DocumentPieces::rowsegment(row.constData(), width, k, made,
-                                                                   &made);
+                const QByteArray utf8 =
+                    DocumentPieces::rowsegment(row.constData(), width, k, made, &made);
                 pieces.append(utf8 == current->plain ? current : _store.piece(Part::Rows, utf8));
             }
             held = heldafter;
@@ -118,8 +118,9 @@ UndoManager::Step UndoManager::rowchanges(const MapEngine &map,
     if (DocumentPieces::segmentsperrow(map.width()) > 0) {
         // A grid row is a unit of its own: only the segments of its span.
         QVector<MapEngine::RowSpan> spans = rows;
-        std::sort(spans.begin(), spans.end(),
-                  [](const MapEngine::RowSpan &a, const MapEngine::RowSpan &b) { return a.y < b.y; });
+        std::sort(
+            spans.begin(), spans.end(),
+            [](const MapEngine::RowSpan &a, const MapEngine::RowSpan &b) { return a.y < b.y; });
         Step step;
         for (const MapEngine::RowSpan &span : qAsConst(spans)) {
             const Pieces made = spanpieces(map, span);

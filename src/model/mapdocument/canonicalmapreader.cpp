@@ -35,8 +35,7 @@ public:
     // shared with it rather than made again.
     Parser(const QString &text, const MapEngine &current)
         : _text(text), _s(text.constData()), _n(text.size()), _map(current),
-          _shifted(!current.keyshift().isNull()),
-          _current(_shifted ? notable() : current.notes())
+          _shifted(!current.keyshift().isNull()), _current(_shifted ? notable() : current.notes())
     {
     }
 
@@ -70,8 +69,7 @@ private:
     // A literal in UTF-16, compared as the bytes it is.
     bool literal(QStringView text);
     // Literals by their length known here: no strlen at every call.
-    template <int N>
-    bool literal(const char (&text)[N])
+    template <int N> bool literal(const char (&text)[N])
     {
         return literal(QLatin1String(text, N - 1));
     }
