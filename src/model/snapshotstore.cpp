@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 
 namespace {
 
@@ -20,17 +21,33 @@ constexpr int minpacked = 512;
 // paste over a wide region sends megabytes of pieces out of the current
 // snapshot at once.
 constexpr int zstdlevel = -1;
+// Batches of fewer bytes to compress are compressed in place: starting a
+// thread costs about what compressing them does. In bytes.
+constexpr qint64 minlater = 64 << 10;
+// A compressor keeps room for the frames of pieces up to this size; a larger
+// piece, rare, gets room of its own. In bytes.
+constexpr int maxroom = 1 << 20;
+
+// Whether the piece leaving the current snapshot has its text still to
+// compress.
+bool topack(const SnapshotStore::Piece &piece)
+{
+    return piece.packed.isEmpty() && piece.bytes >= minpacked;
+}
 
 } // namespace
 
 SnapshotStore::~SnapshotStore()
 {
-    ZSTD_freeCCtx(_compressor);
+    finishpacking();
+    ZSTD_freeCCtx(_compressor.context);
+    ZSTD_freeCCtx(_packercompressor.context);
     ZSTD_freeDCtx(_decompressor);
 }
 
 void SnapshotStore::clear()
 {
+    finishpacking();
     _current.clear();
     _byhash.clear();
 }
@@ -54,6 +71,8 @@ QString SnapshotStore::currenttext(int length) const
 
 const QByteArray &SnapshotStore::plainof(Piece &piece)
 {
+    if (piece.pending)
+        finishpacking();
     if (piece.plain.isNull())
         unpack(piece);
     return piece.plain;
@@ -62,6 +81,7 @@ const QByteArray &SnapshotStore::plainof(Piece &piece)
 void SnapshotStore::apply(const Step &step, bool forward)
 {
     // Pieces that come in first, so that one that only moves is never packed.
+    // One still with the worker is taken back by plainof, which joins it.
     for (const Change &change : step) {
         for (const PiecePtr &in : forward ? change.after : change.before) {
             if (in->incurrent++ == 0) {
@@ -70,14 +90,16 @@ void SnapshotStore::apply(const Step &step, bool forward)
             }
         }
     }
+    Pieces leaving;
     for (const Change &change : step) {
         for (const PiecePtr &out : forward ? change.before : change.after) {
             if (--out->incurrent == 0) {
                 _byhash.remove(out->hash, out);
-                pack(*out);
+                leaving.append(out);
             }
         }
     }
+    pack(leaving);
     // Places are those of the snapshot before the step: forward, the last
     // change goes first so that the places of the others stand; back, each
     // change's place in the later snapshot is its own once those before it
@@ -295,29 +317,85 @@ SnapshotStore::PiecePtr SnapshotStore::findpiece(Part part, const char *text, in
     return PiecePtr();
 }
 
-// The piece leaves the current snapshot: it keeps only its compressed form,
-// made once, or stays plain when that is smaller.
-void SnapshotStore::pack(Piece &piece)
+// The piece keeps only its compressed form, made once, or stays plain when
+// that is smaller. The frame is made in the compressor's room and copied out,
+// so that each piece costs one allocation of its own size.
+void SnapshotStore::compress(Piece &piece, Compressor &compressor)
 {
-    if (piece.packed.isEmpty() && piece.bytes >= minpacked) {
-        if (!_compressor)
-            _compressor = ZSTD_createCCtx();
+    if (topack(piece)) {
+        if (!compressor.context)
+            compressor.context = ZSTD_createCCtx();
         const size_t bytes = size_t(piece.bytes);
-        QByteArray packed(int(ZSTD_compressBound(bytes)), Qt::Uninitialized);
-        const size_t n = _compressor
-                             ? ZSTD_compressCCtx(_compressor, packed.data(), size_t(packed.size()),
+        const int bound = int(ZSTD_compressBound(bytes));
+        QByteArray own;
+        QByteArray &room = bound <= maxroom ? compressor.room : own;
+        if (room.size() < bound)
+            room = QByteArray(bound, Qt::Uninitialized);
+        const size_t n = compressor.context
+                             ? ZSTD_compressCCtx(compressor.context, room.data(), size_t(bound),
                                                  piece.plain.constData(), bytes, zstdlevel)
                              : 0;
-        if (_compressor && !ZSTD_isError(n) && n < bytes - bytes / 8) {
-            packed.resize(int(n));
-            packed.squeeze();
-            piece.packed = packed;
-        }
+        if (compressor.context && !ZSTD_isError(n) && n < bytes - bytes / 8)
+            piece.packed = QByteArray(room.constData(), int(n));
     }
     if (!piece.packed.isEmpty()) {
         piece.plain = QByteArray();
         piece.source = QByteArray();
     }
+}
+
+// The pieces have left the current snapshot: each keeps only its compressed
+// form, on the worker when there is enough to compress.
+void SnapshotStore::pack(const Pieces &leaving)
+{
+    qint64 bytes = 0;
+    for (const PiecePtr &piece : leaving) {
+        // A piece comes in through plainof, which takes it back from the
+        // worker: none that leaves is still there.
+        Q_ASSERT(!piece->pending);
+        if (topack(*piece))
+            bytes += piece->bytes;
+    }
+    if (bytes >= minlater) {
+        packlater(leaving);
+        return;
+    }
+    for (const PiecePtr &piece : leaving)
+        compress(*piece, _compressor);
+}
+
+void SnapshotStore::packlater(const Pieces &leaving)
+{
+    // One batch at a time: the last one has mostly been done meanwhile.
+    finishpacking();
+    for (const PiecePtr &piece : leaving)
+        piece->pending = true;
+    _packing = leaving;
+    try {
+        // The worker reads _packing and writes _packercompressor, which the
+        // main thread leaves alone until the join.
+        _packer = std::thread([this] {
+            for (const PiecePtr &piece : qAsConst(_packing))
+                compress(*piece, _packercompressor);
+        });
+    } catch (const std::system_error &) {
+        // No thread to be had: the pieces are compressed here and now.
+        for (const PiecePtr &piece : leaving) {
+            piece->pending = false;
+            compress(*piece, _compressor);
+        }
+        _packing.clear();
+    }
+}
+
+void SnapshotStore::finishpacking() const
+{
+    if (!_packer.joinable())
+        return;
+    _packer.join();
+    for (const PiecePtr &piece : qAsConst(_packing))
+        piece->pending = false;
+    _packing.clear();
 }
 
 void SnapshotStore::unpack(Piece &piece)

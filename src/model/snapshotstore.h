@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVector>
 
+#include <thread>
+
 struct ZSTD_CCtx_s;
 struct ZSTD_DCtx_s;
 
@@ -22,6 +24,13 @@ struct ZSTD_DCtx_s;
 // a new snapshot shares every piece it has in common with the current one.
 // Pieces of the current snapshot are plain; a piece that leaves it keeps
 // only its compressed form (zstd) when that pays.
+//
+// A paste over a wide region sends megabytes of pieces out of the current
+// snapshot at once: such a batch is compressed on a worker thread while the
+// editor goes on. The worker touches only the pieces it was handed; the
+// store joins it before anything reads or writes their texts (plainof, a
+// step that brings one back, another batch, clear), so that every result is
+// the one a compression in place would give.
 class SnapshotStore
 {
 public:
@@ -45,6 +54,9 @@ public:
         int length = 0;    // in UTF-16 code units
         quint64 hash = 0;  // of the UTF-8 text, to find the same piece again
         int incurrent = 0; // places it takes in the current snapshot
+        // Handed to the worker, whose plain, packed and source are then its
+        // own; read and written by the store's thread only.
+        bool pending = false;
         Part part = Part::Text;
         DocumentPieces::NoteKey first; // of a run of notes
     };
@@ -130,18 +142,36 @@ public:
     PiecePtr piece(Part part, const QByteArray &utf8);
     // The piece's text, unpacked if it was not plain.
     const QByteArray &plainof(Piece &piece);
+    // Waits for the worker, if it compresses pieces: afterwards every piece's
+    // plain and packed may be read.
+    void finishpacking() const;
 
 private:
+    // A zstd context and the room it compresses into, both made when first
+    // needed and kept.
+    struct Compressor
+    {
+        ZSTD_CCtx_s *context = nullptr;
+        QByteArray room;
+    };
+
     Snapshot splitparts(const QByteArray &utf8, bool views, const DocumentPieces::Cut &cut);
     void replace(int at, int count, const Pieces &with);
     PiecePtr findpiece(Part part, const char *text, int bytes, quint64 hash) const;
-    void pack(Piece &piece);
+    static void compress(Piece &piece, Compressor &compressor);
+    void pack(const Pieces &leaving);
+    void packlater(const Pieces &leaving);
     void unpack(Piece &piece);
 
     // The pieces of the current snapshot, by hash.
     Pieces _current;
     QMultiHash<quint64, PiecePtr> _byhash;
 
-    ZSTD_CCtx_s *_compressor = nullptr;
+    Compressor _compressor;
     ZSTD_DCtx_s *_decompressor = nullptr;
+    // The batch the worker compresses, with a compressor of its own; the
+    // main thread touches neither until it has joined the worker.
+    mutable std::thread _packer;
+    mutable Pieces _packing;
+    Compressor _packercompressor;
 };

@@ -228,6 +228,8 @@ QString UndoManager::currenttext()
 
 qint64 UndoManager::bytesheld() const
 {
+    // The pieces' texts are read below.
+    _store.finishpacking();
     QSet<const Piece *> counted;
     QSet<const char *> sources;
     qint64 total = 0;
