@@ -91,6 +91,9 @@ public:
     // Puts back count whole grid rows from first, (width + 1) entries each,
     // as a snapshot holds them; false, nothing changed, outside the grid.
     bool restorerows(int first, int count, const Edge *entries);
+    // The same for count whole columns of entries from first, (height + 1)
+    // x count entries row by row.
+    bool restorecolumns(int first, int count, const Edge *entries);
 
     // --- Size and coordinates.
     int width() const { return _width; }
@@ -218,6 +221,8 @@ public:
         int bottom = 0;
         int left = 0;
         int right = 0;
+        // The entries of the columns removed, row by row, when columns went.
+        Grid removed;
     };
     // That resize, when the grid it was made on had this version.
     std::optional<Resize> resizedfrom(quint64 version) const;
@@ -252,6 +257,8 @@ private:
     // Takes out the notes of cells outside the map resized by these counts
     // (cells of the present map); whether any went.
     bool dropnotes(int top, int bottom, int left, int right);
+    // The entries of the columns a resize removes, row by row.
+    Grid removedcolumns(int left, int right) const;
     // The cells with a note in the rows or columns a resize removes.
     QVector<QPoint> notesoutside(int top, int bottom, int left, int right) const;
     // Makes the table's keys the cells' own world keys again.

@@ -88,6 +88,17 @@ std::optional<QVector<MapEngine::RowSpan>> MapEngine::rowspanssince(quint64 vers
     return spans;
 }
 
+bool MapEngine::restorecolumns(int first, int count, const Edge *entries)
+{
+    if (first < 0 || count < 0 || first + count > _width + 1 ||
+        _data.size() != qint64(_width + 1) * (_height + 1))
+        return false;
+    for (int y = 0; y <= _height; ++y)
+        std::copy_n(entries + qint64(y) * count, count, _data.data() + index(first, y));
+    gridreplaced();
+    return true;
+}
+
 bool MapEngine::restorerows(int first, int count, const Edge *entries)
 {
     if (first < 0 || count < 0 || first + count > _height + 1 ||

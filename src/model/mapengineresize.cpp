@@ -94,6 +94,7 @@ bool MapEngine::changesize(int top, int bottom, int left, int right, QString *er
                              part->offsetx == _offsetx && part->offsety == _offsety;
     const quint64 before = _gridversion;
     const bool dropped = dropnotes(top, bottom, left, right);
+    const Grid removed = removedcolumns(left, right);
     GridResize::apply(_data, _width, _height, top, bottom, left, right);
     _width = static_cast<int>(newwidth);
     _height = static_cast<int>(newheight);
@@ -101,12 +102,26 @@ bool MapEngine::changesize(int top, int bottom, int left, int right, QString *er
     _offsety = static_cast<int>(newoffsety);
     movecells(left, top);
     gridreplaced();
-    _resize = {before, _gridversion, top, bottom, left, right};
+    _resize = {before, _gridversion, top, bottom, left, right, removed};
     // The notes that stay keep their view coordinates, so the notes part of
     // the last text still stands for them all when none was dropped.
     if (!dropped && partwritten)
         NoteSectionCache::restamp(*this);
     return true;
+}
+
+// What columns removed held, so that the history can put them back without
+// a text of the whole map.
+MapEngine::Grid MapEngine::removedcolumns(int left, int right) const
+{
+    const int count = std::max(0, -left) + std::max(0, -right);
+    if (count == 0 || count > _width)
+        return Grid();
+    const int first = left < 0 ? 0 : _width + 1 - count;
+    Grid removed(qint64(count) * (_height + 1));
+    for (int y = 0; y <= _height; ++y)
+        std::copy_n(_data.constData() + index(first, y), count, removed.data() + qint64(y) * count);
+    return removed;
 }
 
 std::optional<MapEngine::Resize> MapEngine::resizedfrom(quint64 version) const

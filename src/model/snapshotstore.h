@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVector>
 
+#include <memory>
 #include <thread>
 
 struct ZSTD_CCtx_s;
@@ -81,6 +82,8 @@ public:
     // A snapshot but for its pieces.
     struct Shape
     {
+        // In UTF-16 code units; -1 when not known (rows held in the pieces
+        // of another width).
         int length = 0;
         // Cut along the document's parts: piece 0 is "map:", then come
         // rowpieces pieces of map rows, "note:", the runs of notes and the tail.
@@ -94,13 +97,38 @@ public:
         Layout layout;
         int runsbegin() const { return rowpieces + 2; }
     };
+    // How the pieces of a grid row's map rows, written when the map had
+    // another width, stand for the row after columns were added or removed:
+    // entry x of the row is entry x - shift of the row they were written
+    // for, basewidth cells wide, for x in first .. last, and empty elsewhere.
+    struct Frame
+    {
+        int basewidth = 0;
+        int shift = 0;
+        int first = 0;
+        int last = -1;
+    };
+    using FramePtr = std::shared_ptr<const Frame>;
+    // The frames of every grid row of the snapshot before a step and of the
+    // one after it (empty, or null for a row: the pieces are the row's own
+    // text), and the columns the step added or removed at the left and the
+    // right, with what those removed held (row by row).
+    struct Frames
+    {
+        QVector<FramePtr> before;
+        QVector<FramePtr> after;
+        int left = 0;
+        int right = 0;
+        QVector<MapEngine::Edge> removed;
+    };
     // The pieces before[] at place at of one snapshot are after[] in the
-    // next.
+    // next; a change may carry the frames of the rows instead.
     struct Change
     {
         int at = 0;
         Pieces before;
         Pieces after;
+        std::shared_ptr<const Frames> frames;
     };
     // The changes from one snapshot to the next, in order of place (places
     // of the first), none overlapping.

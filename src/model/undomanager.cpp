@@ -6,6 +6,7 @@
 #include "piecetext.h"
 #include "validutf8.h"
 
+#include <QMap>
 #include <QSet>
 
 #include <algorithm>
@@ -45,6 +46,7 @@ void UndoManager::clear()
     _uncut = QByteArray();
     _gridversion = 0;
     _noteversion = 0;
+    _frames.clear();
     emit changed(false, false);
 }
 
@@ -87,7 +89,7 @@ void UndoManager::settle()
     // says what the map is.
     if (!snapshot.shape.parted || snapshot.shape.layout != _uncutlayout)
         _gridversion = _noteversion = 0;
-    _store.apply({Change{0, Pieces(), snapshot.pieces}}, true);
+    apply({Change{0, Pieces(), snapshot.pieces}}, true);
     _shapes[0] = snapshot.shape;
 }
 
@@ -95,7 +97,7 @@ void UndoManager::save(const QString &obj)
 {
     settle();
     Snapshot snapshot = _store.split(obj);
-    push(snapshot.shape, _store.diff(snapshot.pieces));
+    push(snapshot.shape, framed() ? replacement(snapshot.pieces) : _store.diff(snapshot.pieces));
     _gridversion = _noteversion = 0;
 }
 
@@ -127,7 +129,7 @@ void UndoManager::push(const Shape &shape, Step step)
         _steps.removeFirst();
         --_index;
     }
-    _store.apply(step, true);
+    apply(step, true);
     if (_index > 0)
         _steps.append(std::move(step));
     _shapes.append(shape);
@@ -141,7 +143,7 @@ QString UndoManager::undo()
 {
     settle();
     if (canundo()) {
-        _store.apply(_steps.at(_index - 2), false);
+        apply(_steps.at(_index - 2), false);
         --_index;
         ++_undocount;
         _commited = false;
@@ -155,7 +157,7 @@ QString UndoManager::redo()
 {
     settle();
     if (canredo()) {
-        _store.apply(_steps.at(_index - 1), true);
+        apply(_steps.at(_index - 1), true);
         ++_index;
         --_undocount;
         _commited = false;
@@ -197,9 +199,10 @@ void UndoManager::commit()
 QVector<QByteArray> UndoManager::currentpieces(QVector<QByteArray> *owners)
 {
     settle();
+    const Pieces held = framed() ? ownsnapshot() : _store.current();
     QVector<QByteArray> pieces;
-    pieces.reserve(_store.current().size());
-    for (const PiecePtr &piece : qAsConst(_store.current())) {
+    pieces.reserve(held.size());
+    for (const PiecePtr &piece : held) {
         if (piece->source.isNull()) {
             pieces.append(piece->plain);
         } else if (owners) {
@@ -223,7 +226,30 @@ void UndoManager::uncommit()
 
 QString UndoManager::currenttext()
 {
-    return _index == 0 ? QString() : _store.currenttext(_shapes.at(_index - 1).length);
+    if (_index == 0)
+        return QString();
+    if (framed())
+        return decoded(currentpieces().toList().join());
+    int length = 0;
+    for (const PiecePtr &piece : qAsConst(_store.current()))
+        length += piece->length;
+    return _store.currenttext(length);
+}
+
+UndoManager::Step UndoManager::replacement(const Pieces &pieces)
+{
+    auto frames = std::make_shared<Frames>();
+    frames->before = _frames;
+    return {{0, _store.current(), pieces, frames}};
+}
+
+int UndoManager::unitat(int place) const
+{
+    const Shape &shape = _shapes.at(_index - 1);
+    const int segments = DocumentPieces::segmentsperrow(shape.layout.width);
+    if (!shape.parted || segments == 0 || place < 1 || place > shape.rowpieces)
+        return -1;
+    return std::min((place - 1) / (2 * segments), shape.layout.height);
 }
 
 qint64 UndoManager::bytesheld() const
@@ -253,8 +279,14 @@ qint64 UndoManager::bytesheld() const
         for (const Change &change : step) {
             count(change.before);
             count(change.after);
+            if (change.frames)
+                total += qint64(sizeof(Frames)) +
+                         (change.frames->before.capacity() + change.frames->after.capacity()) *
+                             qint64(sizeof(FramePtr)) +
+                         change.frames->removed.capacity() * qint64(sizeof(Edge));
         }
     }
+    total += _frames.capacity() * qint64(sizeof(FramePtr));
     // A hash entry per piece of the current snapshot.
     return total + _shapes.capacity() * qint64(sizeof(Shape)) + _uncut.capacity() +
            qint64(_store.current().size()) * 32;
@@ -290,12 +322,16 @@ UndoManager::Step UndoManager::stepto(const MapEngine &map, Shape *shape)
     std::optional<QVector<MapEngine::RowSpan>> rows;
     std::optional<MapEngine::Resize> resized;
     std::optional<QStringList> notes;
+    // Columns added or removed on a map whose rows are cut into segments.
+    bool columns = false;
     if (current && _gridversion != 0 && current->layout.width == layout.width &&
         current->layout.height == layout.height) {
         rows = map.rowspanssince(_gridversion);
-    } else if (current && (resized = map.resizedfrom(_gridversion)) &&
-               keepsrows(map, *resized, *current)) {
-        rows = map.rowspanssince(resized->after);
+    } else if (current && (resized = map.resizedfrom(_gridversion))) {
+        columns = resized->top == 0 && resized->bottom == 0 &&
+                  DocumentPieces::segmentsperrow(map.width()) > 0;
+        if (columns || (!framed() && keepsrows(map, *resized, *current)))
+            rows = map.rowspanssince(resized->after);
     }
     // The notes' view coordinates follow their keys as they did: the notes
     // part changes only by the notes set since, also after a resize.
@@ -306,17 +342,22 @@ UndoManager::Step UndoManager::stepto(const MapEngine &map, Shape *shape)
     if (!rows && !notes) {
         const Snapshot whole = wholesnapshot(map);
         *shape = whole.shape;
-        return _store.diff(whole.pieces);
+        return framed() ? replacement(whole.pieces) : _store.diff(whole.pieces);
     }
     // Only the parts the logs cannot tell are written whole.
     shape->parted = true;
     shape->layout = layout;
     shape->rowpieces = DocumentPieces::rowpiececount(map.width(), map.height());
     Step step;
-    if (rows && resized && resizedrows(map, *resized, *current, *rows, &step))
+    bool framedrows = false;
+    if (rows && columns && columnstep(map, *resized, *current, *rows, &step))
+        framedrows = true;
+    else if (rows && resized && !columns && resizedrows(map, *resized, *current, *rows, &step))
         shape->rowsmoved = true;
     else if (rows && !resized)
         step = rowchanges(map, *rows);
+    else if (framed())
+        step = ownrows(map);
     else
         SnapshotStore::difference(_store.current().mid(1, current->rowpieces), allrows(map), 1,
                                   step);
@@ -348,6 +389,9 @@ UndoManager::Step UndoManager::stepto(const MapEngine &map, Shape *shape)
         for (const PiecePtr &p : change.before)
             shape->length -= p->length;
     }
+    // The pieces of framed rows are not the rows' text.
+    if (framedrows || current->length < 0 || framed())
+        shape->length = -1;
     return step;
 }
 
@@ -447,27 +491,30 @@ bool UndoManager::restore(MapEngine &map, int by, QString *error)
                        from.layout == layout;
     int top = 0;
     int bottom = 0;
-    const bool parts = holds && (to.layout == layout ? from.rowpieces == to.rowpieces
-                                                     : movedrows(from, to, by, &top, &bottom));
-    if (parts && restoreparts(map, step, by > 0, to, top, bottom)) {
-        _store.apply(step, by > 0);
+    const Frames *frames = framesof(step);
+    const Frames *columns = frames && (frames->left != 0 || frames->right != 0) ? frames : nullptr;
+    const bool parts = holds && (columns               ? movedcolumns(from, to, by, *columns)
+                                 : to.layout == layout ? from.rowpieces == to.rowpieces
+                                                       : movedrows(from, to, by, &top, &bottom));
+    if (parts && restoreparts(map, step, by > 0, to, top, bottom, columns)) {
+        apply(step, by > 0);
         return true;
     }
     // The whole text, read as any document is.
-    _store.apply(step, by > 0);
+    apply(step, by > 0);
     _index += by;
     const QString text = currenttext();
     _index -= by;
     if (map.loadfromstring(text, error))
         return true;
-    _store.apply(step, by < 0);
+    apply(step, by < 0);
     return false;
 }
 
 bool UndoManager::restoreparts(MapEngine &map, const Step &step, bool forward, const Shape &to,
-                               int top, int bottom)
+                               int top, int bottom, const Frames *columns)
 {
-    const int width = map.width();
+    const int width = to.layout.width;
     const int height = to.layout.height;
     const int perpiece = DocumentPieces::rowsperpiece(width);
     const int segments = DocumentPieces::segmentsperrow(width);
@@ -493,6 +540,15 @@ bool UndoManager::restoreparts(MapEngine &map, const Step &step, bool forward, c
     QVector<Rows> rows;
     QVector<Walls> walls;
     QVector<quint8> codes(segments > 0 ? width + 1 : 0);
+    // Grid rows whose pieces are framed on either side, or of another width,
+    // are read whole, from their pieces in the snapshot gone to.
+    const Frames *frames = framesof(step);
+    const QVector<FramePtr> &dest = frames ? (forward ? frames->after : frames->before) : _frames;
+    const auto framedin = [&](int unit) {
+        return columns || (!_frames.isEmpty() && _frames.at(unit)) ||
+               (!dest.isEmpty() && dest.at(unit));
+    };
+    QMap<int, Pieces> whole;
     // The runs of notes that leave and those that come, in key order.
     QVector<QByteArray> leaving;
     QVector<QByteArray> coming;
@@ -506,8 +562,18 @@ bool UndoManager::restoreparts(MapEngine &map, const Step &step, bool forward, c
         // resize, where every row that comes is read.
         for (int k = 0; k < (moved ? in.size() : std::min(in.size(), out.size())); ++k) {
             const int i = at + k - 1;
-            if (i < 0 || i >= rowpieces || in.at(k)->part != Part::Rows ||
-                (!moved && in.at(k) == out.at(k)))
+            if (i < 0 || i >= rowpieces || in.at(k)->part != Part::Rows)
+                continue;
+            if (segments > 0) {
+                const int unit = std::min(i / (2 * segments), height);
+                if (framedin(unit)) {
+                    Pieces &pieces = whole[unit];
+                    pieces.resize((unit == height ? 1 : 2) * segments);
+                    pieces[i - 2 * unit * segments] = in.at(k);
+                    continue;
+                }
+            }
+            if (!moved && in.at(k) == out.at(k))
                 continue;
             const QByteArray &plain = _store.plainof(*in.at(k));
             if (segments > 0) {
@@ -541,6 +607,16 @@ bool UndoManager::restoreparts(MapEngine &map, const Step &step, bool forward, c
                 coming.append(_store.plainof(*run));
         }
     }
+    for (auto it = whole.cbegin(); it != whole.cend(); ++it) {
+        const Pieces &pieces = it.value();
+        if (std::any_of(pieces.cbegin(), pieces.cend(), [](const PiecePtr &p) { return !p; }))
+            return false;
+        Rows read{it.key(), 1, MapEngine::Grid(width + 1)};
+        if (!readunit(pieces.constData(), dest.isEmpty() ? FramePtr() : dest.at(it.key()), width,
+                      it.key() == height, read.entries.data()))
+            return false;
+        rows.append(read);
+    }
     const bool notes = !leaving.isEmpty() || !coming.isEmpty();
     QStringList removed;
     QHash<QString, Note> stored;
@@ -549,6 +625,17 @@ bool UndoManager::restoreparts(MapEngine &map, const Step &step, bool forward, c
     // The rows kept move back where they were; the notes keep their keys.
     if (moved && !map.changesize(top, bottom, 0, 0))
         return false;
+    // The columns the same, and what columns removed held comes back.
+    if (columns) {
+        const int left = forward ? columns->left : -columns->left;
+        const int right = forward ? columns->right : -columns->right;
+        if (!map.changesize(0, 0, left, right))
+            return false;
+        const int count = std::max(0, -columns->left) + std::max(0, -columns->right);
+        if (!forward && count > 0)
+            map.restorecolumns(columns->left < 0 ? 0 : width + 1 - count, count,
+                               columns->removed.constData());
+    }
     for (const Rows &read : qAsConst(rows))
         map.restorerows(read.first, read.count, read.entries.constData());
     // The walls that differ, set as any edit sets them: a segment holds

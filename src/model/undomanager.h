@@ -101,6 +101,46 @@ private:
     using Change = SnapshotStore::Change;
     using Step = SnapshotStore::Step;
     using Snapshot = SnapshotStore::Snapshot;
+    using Frame = SnapshotStore::Frame;
+    using FramePtr = SnapshotStore::FramePtr;
+    using Frames = SnapshotStore::Frames;
+    using Edge = MapEngine::Edge;
+
+    // Applies a step to the current pieces and the rows' frames.
+    void apply(const Step &step, bool forward);
+    // --- Columns added or removed on a map whose rows are cut into segments:
+    // the snapshot keeps the pieces of every row as they were and notes how
+    // each stands for its row now (a frame), so that neither the snapshot
+    // nor going back to the one before writes or reads the rows. A row gets
+    // its own pieces again when an edit sets it; a text is written from the
+    // frames when one is asked for.
+    // Whether a grid row's pieces are held in another width.
+    bool framed() const;
+    // The step of a resize that added or removed columns only, and of the
+    // rows set since; false, nothing made, when it cannot be one.
+    bool columnstep(const MapEngine &map, const MapEngine::Resize &resize, const Shape &current,
+                    const QVector<MapEngine::RowSpan> &set, Step *step);
+    // The entries of grid row unit of a snapshot width cells wide from its
+    // pieces and frame (null: their own); false for pieces not so made.
+    bool readunit(const PiecePtr *pieces, const FramePtr &frame, int width, bool last,
+                  Edge *entries);
+    // The current snapshot's pieces of grid row unit, written from its frame,
+    // and those of the whole snapshot, every framed row written so.
+    Pieces ownpieces(int unit);
+    Pieces ownsnapshot();
+    // The frames a step carries, if any.
+    static const Frames *framesof(const Step &step);
+    // Back or forth over a step that added or removed columns: whether the
+    // map gets the other snapshot by adding or removing them back or again.
+    static bool movedcolumns(const Shape &from, const Shape &to, int by, const Frames &columns);
+    // The step that replaces every current piece by these, and the frames.
+    Step replacement(const Pieces &pieces);
+    // The grid row whose map rows place holds in the current snapshot, on a
+    // map whose rows are cut into segments; -1 for any other place.
+    int unitat(int place) const;
+    // The change that gives every row framed now its own pieces, as the map
+    // has them.
+    Step ownrows(const MapEngine &map);
 
     // Cuts the text initutf8 was given into the first snapshot's pieces.
     void settle();
@@ -136,8 +176,10 @@ private:
     // Only the pieces that differ, when map holds the current snapshot.
     // to: the snapshot gone to; top and bottom: the rows it has more (or
     // fewer) than the map at either end, when the step moved its rows.
+    // columns: the step added or removed columns (forward), which the map
+    // then adds or removes back or again.
     bool restoreparts(MapEngine &map, const Step &step, bool forward, const Shape &to, int top,
-                      int bottom);
+                      int bottom, const Frames *columns);
     static bool movedrows(const Shape &from, const Shape &to, int by, int *top, int *bottom);
     // The notes of runs coming in place of runs leaving (their UTF-8, in
     // order) as the keys to take out of the table and the notes to store.
@@ -174,4 +216,6 @@ private:
     qint64 _keyoffsety = 0;
     // What initutf8 said of the map, for the cut.
     Layout _uncutlayout;
+    // The frames of the current snapshot's grid rows; empty when none has one.
+    QVector<FramePtr> _frames;
 };

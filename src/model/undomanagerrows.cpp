@@ -122,9 +122,22 @@ UndoManager::Step UndoManager::rowchanges(const MapEngine &map,
             spans.begin(), spans.end(),
             [](const MapEngine::RowSpan &a, const MapEngine::RowSpan &b) { return a.y < b.y; });
         Step step;
+        std::shared_ptr<Frames> frames;
         for (const MapEngine::RowSpan &span : qAsConst(spans)) {
-            const Pieces made = spanpieces(map, span);
             const int place = placeof(map, span.y);
+            if (!_frames.isEmpty() && _frames.at(span.y)) {
+                // A framed row gets its own pieces, every one of them.
+                if (!frames) {
+                    frames = std::make_shared<Frames>();
+                    frames->before = frames->after = _frames;
+                    step.prepend({1, Pieces(), Pieces(), frames});
+                }
+                frames->after[span.y] = nullptr;
+                const Pieces made = unitpieces(map, span.y, false);
+                step.append({place, _store.current().mid(place, made.size()), made});
+                continue;
+            }
+            const Pieces made = spanpieces(map, span);
             SnapshotStore::difference(_store.current().mid(place, made.size()), made, place, step);
         }
         return step;

@@ -32,6 +32,7 @@ private slots:
     void resizesequences();
     void resizekeepsrowpieces_data();
     void resizekeepsrowpieces();
+    void columnskeeprowpieces();
 };
 
 namespace {
@@ -614,6 +615,8 @@ void TestPartedHistory::resizekeepsrowpieces_data()
         QTest::newRow((w + " bottom -4").constData()) << width << 0 << -4 << 0 << 0;
         QTest::newRow((w + " left +1").constData()) << width << 0 << 0 << 1 << 0;
         QTest::newRow((w + " right -1").constData()) << width << 0 << 0 << 0 << -1;
+        QTest::newRow((w + " left -3").constData()) << width << 0 << 0 << -3 << 0;
+        QTest::newRow((w + " right +2").constData()) << width << 0 << 0 << 0 << 2;
     }
 }
 
@@ -661,6 +664,45 @@ void TestPartedHistory::resizekeepsrowpieces()
     UndoManager fresh;
     fresh.initutf8(texts.last().toUtf8());
     QCOMPARE(fresh.currentpieces(), history.currentpieces());
+}
+
+// Columns added and removed in turn on a map whose rows are cut into
+// segments: each snapshot keeps every row's pieces, which cost the history
+// nothing again (the text is 250 kB), and going back and forth over them, with walls set in
+// between, gives every text and map again.
+void TestPartedHistory::columnskeeprowpieces()
+{
+    QRandomGenerator rng(12);
+    MapEngine map = notedmap(rng, 2100, 30, 1000000);
+    UndoManager history;
+    history.init(map);
+    QStringList texts = {reference(map)};
+    const QVector<QPoint> columns = {{1, 0}, {0, -2}, {-1, 0}, {0, 3}, {2, 0}, {0, -1}};
+    for (const QPoint &by : columns) {
+        const qint64 held = history.bytesheld();
+        QVERIFY(map.changesize(0, 0, by.x(), by.y()));
+        history.save(map);
+        QVERIFY2(history.bytesheld() - held < texts.last().size() / 16,
+                 qPrintable(QString::number(history.bytesheld() - held)));
+        texts << reference(map);
+        QCOMPARE(joined(history), texts.last().toUtf8());
+        // A wall in a row whose pieces are framed gives it its own.
+        map.growwall(by.x() + 3, 7, by.x() + 9, 9, false, true);
+        history.save(map);
+        texts << reference(map);
+        QCOMPARE(joined(history), texts.last().toUtf8());
+    }
+    for (int at = texts.size() - 2; at >= 0; --at) {
+        QVERIFY(history.undo(map));
+        QCOMPARE(joined(history), texts.at(at).toUtf8());
+        QVERIFY2(holds(map, texts.at(at)), qPrintable(QStringLiteral("undo to %1").arg(at)));
+    }
+    for (int at = 1; at < texts.size(); ++at) {
+        QVERIFY(history.redo(map));
+        QVERIFY2(holds(map, texts.at(at)), qPrintable(QStringLiteral("redo to %1").arg(at)));
+    }
+    QCOMPARE(joined(history), texts.last().toUtf8());
+    QCOMPARE(history.undo(), texts.at(texts.size() - 2));
 }
 
 #include "tst_partedhistory.moc"
