@@ -40,6 +40,7 @@ bool topack(const SnapshotStore::Piece &piece)
 SnapshotStore::~SnapshotStore()
 {
     finishpacking();
+    ZSTD_freeCCtx(_coolercompressor.context);
     ZSTD_freeCCtx(_compressor.context);
     ZSTD_freeCCtx(_packercompressor.context);
     ZSTD_freeDCtx(_decompressor);
@@ -57,8 +58,8 @@ QString SnapshotStore::currenttext(int length) const
     QString text(length, Qt::Uninitialized);
     QChar *out = text.data();
     for (const PiecePtr &piece : qAsConst(_current)) {
-        // Every piece of the current snapshot is plain.
-        const int n = decodeutf8(piece->plain.constData(), piece->plain.size(), out);
+        const QByteArray utf8 = piece->plain.isNull() ? textof(*piece) : piece->plain;
+        const int n = decodeutf8(utf8.constData(), utf8.size(), out);
         Q_ASSERT(n == piece->length);
         // Memory was corrupted if a piece does not fill its place; blanks
         // are the least harm.
@@ -72,7 +73,7 @@ QString SnapshotStore::currenttext(int length) const
 const QByteArray &SnapshotStore::plainof(Piece &piece)
 {
     if (piece.pending)
-        finishpacking();
+        joinpacker();
     if (piece.plain.isNull())
         unpack(piece);
     return piece.plain;
@@ -80,6 +81,7 @@ const QByteArray &SnapshotStore::plainof(Piece &piece)
 
 void SnapshotStore::apply(const Step &step, bool forward)
 {
+    adoptcooled(false);
     // Pieces that come in first, so that one that only moves is never packed.
     // One still with the worker is taken back by plainof, which joins it.
     for (const Change &change : step) {
@@ -310,8 +312,11 @@ SnapshotStore::PiecePtr SnapshotStore::findpiece(Part part, const char *text, in
 {
     for (auto it = _byhash.constFind(hash); it != _byhash.constEnd() && it.key() == hash; ++it) {
         const PiecePtr &piece = it.value();
-        if (piece->part == part && piece->bytes == bytes &&
-            std::memcmp(piece->plain.constData(), text, size_t(bytes)) == 0)
+        if (piece->part != part || piece->bytes != bytes)
+            continue;
+        // A run held compressed is compared unpacked: the hash is the same.
+        const QByteArray utf8 = piece->plain.isNull() ? textof(*piece) : piece->plain;
+        if (std::memcmp(utf8.constData(), text, size_t(bytes)) == 0)
             return piece;
     }
     return PiecePtr();
@@ -322,22 +327,8 @@ SnapshotStore::PiecePtr SnapshotStore::findpiece(Part part, const char *text, in
 // so that each piece costs one allocation of its own size.
 void SnapshotStore::compress(Piece &piece, Compressor &compressor)
 {
-    if (topack(piece)) {
-        if (!compressor.context)
-            compressor.context = ZSTD_createCCtx();
-        const size_t bytes = size_t(piece.bytes);
-        const int bound = int(ZSTD_compressBound(bytes));
-        QByteArray own;
-        QByteArray &room = bound <= maxroom ? compressor.room : own;
-        if (room.size() < bound)
-            room = QByteArray(bound, Qt::Uninitialized);
-        const size_t n = compressor.context
-                             ? ZSTD_compressCCtx(compressor.context, room.data(), size_t(bound),
-                                                 piece.plain.constData(), bytes, zstdlevel)
-                             : 0;
-        if (compressor.context && !ZSTD_isError(n) && n < bytes - bytes / 8)
-            piece.packed = QByteArray(room.constData(), int(n));
-    }
+    if (topack(piece))
+        piece.packed = frameof(piece.plain.constData(), piece.bytes, compressor);
     if (!piece.packed.isEmpty()) {
         piece.plain = QByteArray();
         piece.source = QByteArray();
@@ -367,7 +358,7 @@ void SnapshotStore::pack(const Pieces &leaving)
 void SnapshotStore::packlater(const Pieces &leaving)
 {
     // One batch at a time: the last one has mostly been done meanwhile.
-    finishpacking();
+    joinpacker();
     for (const PiecePtr &piece : leaving)
         piece->pending = true;
     _packing = leaving;
@@ -388,7 +379,114 @@ void SnapshotStore::packlater(const Pieces &leaving)
     }
 }
 
+QByteArray SnapshotStore::frameof(const char *text, int bytes, Compressor &compressor)
+{
+    if (!compressor.context)
+        compressor.context = ZSTD_createCCtx();
+    const int bound = int(ZSTD_compressBound(size_t(bytes)));
+    QByteArray own;
+    QByteArray &room = bound <= maxroom ? compressor.room : own;
+    if (room.size() < bound)
+        room = QByteArray(bound, Qt::Uninitialized);
+    const size_t n = compressor.context
+                         ? ZSTD_compressCCtx(compressor.context, room.data(), size_t(bound), text,
+                                             size_t(bytes), zstdlevel)
+                         : 0;
+    if (!compressor.context || ZSTD_isError(n) || n >= size_t(bytes - bytes / 8))
+        return QByteArray();
+    return QByteArray(room.constData(), int(n));
+}
+
+QByteArray SnapshotStore::textof(const Piece &piece) const
+{
+    if (!piece.plain.isNull())
+        return piece.plain;
+    QByteArray text(piece.bytes, Qt::Uninitialized);
+    ZSTD_DCtx_s *context = ZSTD_createDCtx();
+    const size_t n =
+        context ? ZSTD_decompressDCtx(context, text.data(), size_t(piece.bytes),
+                                      piece.packed.constData(), size_t(piece.packed.size()))
+                : 0;
+    ZSTD_freeDCtx(context);
+    // As unpack: a frame made here from exactly these bytes.
+    Q_ASSERT(n == size_t(piece.bytes));
+    if (ZSTD_isError(n) || n != size_t(piece.bytes))
+        text.fill(' ');
+    return text;
+}
+
+void SnapshotStore::cool(qint64 minimum)
+{
+    adoptcooled(true);
+    Cooling batch;
+    qint64 runbytes = 0;
+    for (const PiecePtr &piece : qAsConst(_current)) {
+        const bool run = piece->part == Part::Run && piece->packed.isEmpty() &&
+                         piece->bytes >= minpacked && !piece->plain.isNull();
+        if (!run && piece->source.isNull())
+            continue;
+        batch.pieces.append(piece);
+        batch.runs.append(run);
+        batch.texts.append(piece->plain);
+        batch.sources.append(piece->source);
+        if (run)
+            runbytes += piece->bytes;
+    }
+    if (batch.pieces.isEmpty() || runbytes < minimum)
+        return;
+    batch.made.resize(batch.pieces.size());
+    _cooling = std::move(batch);
+    _cooled = false;
+    try {
+        // The worker reads the batch's texts, kept alive by it, and writes
+        // what it makes and its own compressor; it touches no piece.
+        _cooler = std::thread([this] {
+            for (int i = 0; i < _cooling.texts.size(); ++i) {
+                const QByteArray &text = _cooling.texts.at(i);
+                QByteArray &made = _cooling.made[i];
+                if (_cooling.runs.at(i))
+                    made = frameof(text.constData(), text.size(), _coolercompressor);
+                if (made.isNull() && !_cooling.sources.at(i).isNull())
+                    made = QByteArray(text.constData(), text.size());
+            }
+            _cooled = true;
+        });
+    } catch (const std::system_error &) {
+        // No thread to be had: the snapshot stays as it is.
+        _cooling = Cooling();
+    }
+}
+
+void SnapshotStore::adoptcooled(bool wait) const
+{
+    if (!_cooler.joinable() || (!wait && !_cooled))
+        return;
+    _cooler.join();
+    for (int i = 0; i < _cooling.pieces.size(); ++i) {
+        Piece &piece = *_cooling.pieces.at(i);
+        const QByteArray &made = _cooling.made.at(i);
+        // Only a piece still current and as it was handed over.
+        if (made.isNull() || piece.incurrent == 0 || piece.pending ||
+            piece.plain.constData() != _cooling.texts.at(i).constData())
+            continue;
+        if (_cooling.runs.at(i) && made.size() < piece.bytes - piece.bytes / 8) {
+            piece.packed = made;
+            piece.plain = QByteArray();
+        } else {
+            piece.plain = made;
+        }
+        piece.source = QByteArray();
+    }
+    _cooling = Cooling();
+}
+
 void SnapshotStore::finishpacking() const
+{
+    adoptcooled(true);
+    joinpacker();
+}
+
+void SnapshotStore::joinpacker() const
 {
     if (!_packer.joinable())
         return;

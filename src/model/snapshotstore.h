@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVector>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -173,6 +174,18 @@ public:
     // Waits for the worker, if it compresses pieces: afterwards every piece's
     // plain and packed may be read.
     void finishpacking() const;
+    // The text of a piece of the current snapshot, which may be held
+    // compressed (below): unpacked into bytes of its own, the piece left as
+    // it is.
+    QByteArray textof(const Piece &piece) const;
+    // Holds a large current snapshot in less memory: its runs of notes, which
+    // an edit of walls never reads, compressed, and its pieces that are views
+    // of a text (a file's bytes) given bytes of their own, so that the text
+    // can go. Done on a worker; the pieces change when it is done, at an
+    // apply (or when finishpacking waits for it). A run read afterwards is
+    // unpacked and stays plain. Nothing is done for runs of fewer bytes than
+    // minimum.
+    void cool(qint64 minimum);
 
 private:
     // A zstd context and the room it compresses into, both made when first
@@ -187,6 +200,8 @@ private:
     void replace(int at, int count, const Pieces &with);
     PiecePtr findpiece(Part part, const char *text, int bytes, quint64 hash) const;
     static void compress(Piece &piece, Compressor &compressor);
+    // The zstd frame of the bytes, or null when it does not pay.
+    static QByteArray frameof(const char *text, int bytes, Compressor &compressor);
     void pack(const Pieces &leaving);
     void packlater(const Pieces &leaving);
     void unpack(Piece &piece);
@@ -202,4 +217,23 @@ private:
     mutable std::thread _packer;
     mutable Pieces _packing;
     Compressor _packercompressor;
+
+    // The pieces cool() hands to its worker, their texts and what it makes
+    // of each (a frame, or its own bytes), in the same order.
+    struct Cooling
+    {
+        Pieces pieces;
+        QVector<bool> runs;
+        QVector<QByteArray> texts;
+        QVector<QByteArray> sources;
+        QVector<QByteArray> made;
+    };
+    // Takes what the worker made, when it is done or wait says to wait.
+    void adoptcooled(bool wait) const;
+    // Waits for the worker that compresses pieces leaving the current snapshot.
+    void joinpacker() const;
+    mutable std::thread _cooler;
+    mutable Cooling _cooling;
+    std::atomic<bool> _cooled{false};
+    Compressor _coolercompressor;
 };

@@ -91,6 +91,7 @@ void UndoManager::settle()
         _gridversion = _noteversion = 0;
     apply({Change{0, Pieces(), snapshot.pieces}}, true);
     _shapes[0] = snapshot.shape;
+    _store.cool(_coolbytes);
 }
 
 void UndoManager::save(const QString &obj)
@@ -129,7 +130,14 @@ void UndoManager::push(const Shape &shape, Step step)
         _steps.removeFirst();
         --_index;
     }
+    // A snapshot written whole, or most of it, is held in less memory.
+    qint64 coming = 0;
+    for (const Change &change : qAsConst(step))
+        for (const PiecePtr &piece : change.after)
+            coming += piece->bytes;
     apply(step, true);
+    if (coming >= _coolbytes)
+        _store.cool(_coolbytes);
     if (_index > 0)
         _steps.append(std::move(step));
     _shapes.append(shape);
@@ -203,7 +211,10 @@ QVector<QByteArray> UndoManager::currentpieces(QVector<QByteArray> *owners)
     QVector<QByteArray> pieces;
     pieces.reserve(held.size());
     for (const PiecePtr &piece : held) {
-        if (piece->source.isNull()) {
+        if (piece->plain.isNull()) {
+            // A run held compressed.
+            pieces.append(_store.textof(*piece));
+        } else if (piece->source.isNull()) {
             pieces.append(piece->plain);
         } else if (owners) {
             pieces.append(piece->plain);

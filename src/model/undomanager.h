@@ -84,6 +84,11 @@ public:
     // Bytes the history holds in memory: its pieces, plain or compressed,
     // and the bookkeeping, each shared piece counted once.
     qint64 bytesheld() const;
+    // A snapshot written or read whole whose notes take this many bytes or
+    // more is held in less memory: its runs of notes compressed, its pieces
+    // of a file's bytes copied so that the bytes can go (SnapshotStore::cool).
+    static constexpr qint64 COOL_BYTES = qint64(16) << 20;
+    void setcoolbytes(qint64 bytes) { _coolbytes = bytes; }
 
 signals:
     void changed(bool canundo, bool canredo);
@@ -216,6 +221,7 @@ private:
     qint64 _keyoffsety = 0;
     // What initutf8 said of the map, for the cut.
     Layout _uncutlayout;
+    qint64 _coolbytes = COOL_BYTES;
     // The frames of the current snapshot's grid rows; empty when none has one.
     QVector<FramePtr> _frames;
 };

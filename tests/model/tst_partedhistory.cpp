@@ -209,17 +209,22 @@ void TestPartedHistory::randomsequences_data()
     QTest::addColumn<int>("height");
     QTest::addColumn<int>("every");
     QTest::addColumn<int>("steps");
+    // The current snapshot's runs of notes held compressed, and its pieces of
+    // a file's bytes copied, as on the largest maps.
+    QTest::addColumn<bool>("compressed");
     // Several grid rows to a piece, thousands of notes in dozens of runs.
-    QTest::newRow("200x150") << 200 << 150 << 8 << 400;
+    QTest::newRow("200x150") << 200 << 150 << 8 << 400 << false;
+    QTest::newRow("200x150 compressed") << 200 << 150 << 8 << 400 << true;
     // One grid row to a piece.
-    QTest::newRow("4100x4") << 4100 << 4 << 30 << 200;
+    QTest::newRow("4100x4") << 4100 << 4 << 30 << 200 << false;
     // Fewer notes than make a second run, and none at all.
-    QTest::newRow("30x30") << 30 << 30 << 10 << 300;
-    QTest::newRow("12x5 bare") << 12 << 5 << 1000000 << 300;
+    QTest::newRow("30x30") << 30 << 30 << 10 << 300 << false;
+    QTest::newRow("12x5 bare") << 12 << 5 << 1000000 << 300 << false;
     // Rows cut into segments, and a width on either side of where rows
     // begin to be cut, which resizing crosses.
-    QTest::newRow("2100x5") << 2100 << 5 << 40 << 200;
-    QTest::newRow("1022x4") << 1022 << 4 << 30 << 300;
+    QTest::newRow("2100x5") << 2100 << 5 << 40 << 200 << false;
+    QTest::newRow("2100x5 compressed") << 2100 << 5 << 40 << 200 << true;
+    QTest::newRow("1022x4") << 1022 << 4 << 30 << 300 << false;
 }
 
 void TestPartedHistory::randomsequences()
@@ -228,9 +233,12 @@ void TestPartedHistory::randomsequences()
     QFETCH(int, height);
     QFETCH(int, every);
     QFETCH(int, steps);
+    QFETCH(bool, compressed);
     QRandomGenerator rng(quint32(width * 7919 + height));
     MapEngine map = notedmap(rng, width, height, every);
     UndoManager history;
+    if (compressed)
+        history.setcoolbytes(0);
     history.init(map);
     // The texts of the snapshots in the history's slots, and the current one.
     QStringList texts = {reference(map)};
@@ -272,6 +280,8 @@ void TestPartedHistory::randomsequences()
     // The same text always cuts into the same pieces, however it was made:
     // a file opened shares every piece with the snapshots of its map.
     UndoManager fresh;
+    if (compressed)
+        fresh.setcoolbytes(0);
     fresh.initutf8(texts.at(at).toUtf8());
     QCOMPARE(fresh.currentpieces(), history.currentpieces());
     // The string form of the history agrees.
