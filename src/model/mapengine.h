@@ -311,7 +311,8 @@ private:
     // The grid's version and the rows set since _rowlogfrom, oldest first,
     // each row once between two reads of the version (_gridread): only a
     // version that was read is ever asked about. _rowlogged holds, per row,
-    // the version of its last entry and _rowlogat where that entry is (its
+    // the version of its last entry (none in the log when not newer than
+    // _rowlogfrom) and _rowlogat where that entry is (its
     // place counted from the first entry the log ever had, _rowlogbase).
     quint64 _gridversion = nextnoteversion();
     mutable quint64 _gridread = 0;

@@ -12,13 +12,15 @@
 void MapEngine::logrow(int y, int x)
 {
     _gridversion = nextnoteversion();
+    // Made for the grid's height once: a row's entry older than the log is
+    // none, so that a grid replaced leaves them as they are.
     if (_rowlogged.size() != _height + 1) {
-        _rowlogged.fill(0, _height + 1);
-        _rowlogat.fill(-1, _height + 1);
+        _rowlogged.resize(_height + 1);
+        _rowlogat.resize(_height + 1);
     }
     // A row logged after the version was last read is in the log for every
     // version anyone can ask about: its entry only widens.
-    if (_rowlogged.at(y) > _gridread) {
+    if (_rowlogged.at(y) > std::max(_gridread, _rowlogfrom)) {
         const qint64 at = _rowlogat.at(y) - _rowlogbase;
         if (at >= 0 && at < _rowlog.size()) {
             RowChange &change = _rowlog[int(at)];
@@ -48,8 +50,6 @@ void MapEngine::gridreplaced()
     _gridversion = nextnoteversion();
     _rowlogbase += _rowlog.size();
     _rowlog.clear();
-    _rowlogged.clear();
-    _rowlogat.clear();
     _rowlogfrom = _gridversion;
 }
 

@@ -651,11 +651,14 @@ bool UndoManager::restoreparts(MapEngine &map, const Step &step, bool forward, c
         map.restorerows(read.first, read.count, read.entries.constData());
     // The walls that differ, set as any edit sets them: a segment holds
     // about a thousand cells, of which an edit changed a few.
+    const MapEngine::Grid &grid = map.data();
+    const qint64 stride = qint64(map.width()) + 1;
     for (const Walls &read : qAsConst(walls)) {
         const QChar direction = read.horizontal ? QLatin1Char('h') : QLatin1Char('v');
         for (int i = 0; i < read.codes.size(); ++i) {
             const int x = read.first + i;
-            if (map.getdata(x, read.y, direction) != read.codes.at(i))
+            const Edge &held = grid.constData()[read.y * stride + x];
+            if ((read.horizontal ? held.h : held.v) != read.codes.at(i))
                 map.setdata(x, read.y, direction, read.codes.at(i));
         }
     }
@@ -664,7 +667,7 @@ bool UndoManager::restoreparts(MapEngine &map, const Step &step, bool forward, c
     // The text leaves out the vertical edges of the last grid row: a map
     // read from it has none there, whatever the row held as another's.
     for (int x = 0; moved && x <= width; ++x)
-        if (map.getdata(x, height, QLatin1Char('v')) != 0)
+        if (grid.constData()[height * stride + x].v != 0)
             map.setdata(x, height, QLatin1Char('v'), 0);
     return true;
 }

@@ -5,6 +5,8 @@
 
 #include "mapwriter.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cstring>
 
@@ -208,10 +210,36 @@ bool UndoManager::resizedrows(const MapEngine &map, const MapEngine::Resize &res
     const auto oldpieces = [&](int from, int to) {
         return pieces.mid(oldplace(from), oldplace(to) - oldplace(from));
     };
+    QSet<int> setrows;
+    for (const MapEngine::RowSpan &row : set)
+        setrows.insert(row.y);
+    const int length = 2 * map.width() + 3;
+    QString row;
     const auto fresh = [&](int from, int to) {
         Pieces made;
-        for (int unit = from; unit < to; ++unit)
-            made += unitpieces(map, unit, false);
+        for (int unit = from; unit < to; ++unit) {
+            // A grid row kept and not set since has the same map rows: only
+            // the row of vertical walls of an old last row is written.
+            const int old = unit - shift;
+            if (segments == 0 || old < 0 || old > oldheight || setrows.contains(unit)) {
+                made += unitpieces(map, unit, false);
+                continue;
+            }
+            made += pieces.mid(oldplace(old), segments);
+            if (unit == height)
+                continue;
+            if (old < oldheight) {
+                made += pieces.mid(oldplace(old) + segments, segments);
+                continue;
+            }
+            row.resize(length);
+            MapWriter::maprow(map, unit, false, 0, length, row.data());
+            int column = 0;
+            for (int k = 0; k < segments; ++k)
+                made.append(_store.piece(
+                    Part::Rows,
+                    DocumentPieces::rowsegment(row.constData(), map.width(), k, column, &column)));
+        }
         return made;
     };
     QVector<int> units;
