@@ -240,7 +240,8 @@ void BM_open(benchmark::State &state)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("map.karvelo"));
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(fixture(size).utf8) != fixture(size).utf8.size())
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(fixture(size).utf8) != fixture(size).utf8.size())
         state.SkipWithError("the file could not be written");
     file.close();
     for (auto _ : state) {
@@ -677,6 +678,22 @@ void BM_resize_undo(benchmark::State &state)
     documentcounters(state, size);
 }
 
+// The text of the snapshot after a column at the left, as a recovery copy
+// takes it on the window's thread: the rows, held framed, are written later,
+// on the copy's own thread.
+void BM_resize_pieces(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    auto map = copymap(size);
+    UndoManager history;
+    history.init(*map);
+    map->changesize(0, 0, 1, 0);
+    history.save(*map);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(history.currentsnapshot());
+    documentcounters(state, size);
+}
+
 // The notes keep their view coordinates but move to new world cells: the
 // note table is made anew.
 void BM_changesize_left(benchmark::State &state)
@@ -967,6 +984,7 @@ BENCHMARK(BM_changesize)->Apply(eachlargesize);
 BENCHMARK(BM_changesize_left)->Apply(eachlargesize);
 BENCHMARK(BM_resize)->Apply(eachlargesizeandside);
 BENCHMARK(BM_resize_undo)->Apply(eachlargesizeandside);
+BENCHMARK(BM_resize_pieces)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_history)->Apply(eachlargesize)->Iterations(1);
 BENCHMARK(BM_ref_fullrepaint)->Apply(eachsize);
 BENCHMARK(BM_viewportrender)->Apply(eachsize);

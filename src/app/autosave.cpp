@@ -195,13 +195,14 @@ void AutoSave::writenow()
 void AutoSave::write(Floor *floor, Copy &copy)
 {
     // Everything the worker needs is taken here; the text's pieces share the
-    // history's data, so nothing is copied or converted on this thread.
+    // history's data, so nothing is copied or converted on this thread, and
+    // those still to be unpacked or written are made on the worker.
     RecoveryFile::Info info = _process;
     info.mapfile = floor->map()->filename;
     info.stamp = floor->map()->filestamp;
     info.written = QDateTime::currentDateTime();
     QVector<QByteArray> owners;
-    const QVector<QByteArray> text = floor->history()->currentpieces(&owners);
+    const SnapshotText text = floor->history()->currentsnapshot(&owners);
     const QString target = path(floor);
     ++_writing;
     copy.written = copy.version;
@@ -214,8 +215,8 @@ void AutoSave::write(Floor *floor, Copy &copy)
             error = QStringLiteral("フォルダ「%1」を作れません")
                         .arg(QDir::toNativeSeparators(QFileInfo(target).path()));
         else
-            ok = RecoveryFile::write(target, RecoveryFile::compose(info, text), info.mapfile,
-                                     &error);
+            ok = RecoveryFile::write(target, RecoveryFile::compose(info, text.pieces()),
+                                     info.mapfile, &error);
         QMetaObject::invokeMethod(
             this, [this, target, ok, error] { finished(target, ok, error); }, Qt::QueuedConnection);
     });

@@ -206,27 +206,55 @@ void UndoManager::commit()
 
 QVector<QByteArray> UndoManager::currentpieces(QVector<QByteArray> *owners)
 {
+    return currentsnapshot(owners).pieces();
+}
+
+SnapshotText UndoManager::currentsnapshot(QVector<QByteArray> *owners)
+{
     settle();
-    const Pieces held = framed() ? ownsnapshot() : _store.current();
+    const Pieces &current = _store.current();
+    // A piece's bytes, its text's kept alive by owners when it is a view.
+    const auto bytesof = [owners](const Piece &piece) {
+        if (piece.source.isNull())
+            return piece.plain;
+        if (!owners)
+            return QByteArray(piece.plain.constData(), piece.plain.size());
+        if (!std::any_of(owners->cbegin(), owners->cend(), [&](const QByteArray &owner) {
+                return owner.constData() == piece.source.constData();
+            }))
+            owners->append(piece.source);
+        return piece.plain;
+    };
     QVector<QByteArray> pieces;
-    pieces.reserve(held.size());
-    for (const PiecePtr &piece : held) {
-        if (piece->plain.isNull()) {
-            // A run held compressed.
-            pieces.append(_store.textof(*piece));
-        } else if (piece->source.isNull()) {
-            pieces.append(piece->plain);
-        } else if (owners) {
-            pieces.append(piece->plain);
-            if (!std::any_of(owners->cbegin(), owners->cend(), [&](const QByteArray &owner) {
-                    return owner.constData() == piece->source.constData();
-                }))
-                owners->append(piece->source);
+    QVector<SnapshotText::PackedPiece> packed;
+    QVector<SnapshotText::FramedRow> rows;
+    pieces.reserve(current.size());
+    const bool rowsframed = framed();
+    for (int i = 0; i < current.size(); ++i) {
+        const Piece &piece = *current.at(i);
+        const int unit = rowsframed ? unitat(i) : -1;
+        if (unit >= 0 && _frames.at(unit)) {
+            // A framed row's pieces, all of them at its first place.
+            const Shape &shape = _shapes.at(_index - 1);
+            const bool last = unit == shape.layout.height;
+            const int count =
+                (last ? 1 : 2) * DocumentPieces::segmentsperrow(_frames.at(unit)->basewidth);
+            SnapshotText::FramedRow row{
+                pieces.size(), {}, *_frames.at(unit), shape.layout.width, last};
+            for (int k = 0; k < count; ++k)
+                row.held.append(bytesof(*current.at(i + k)));
+            rows.append(row);
+            pieces.append(QByteArray());
+            i += count - 1;
+        } else if (piece.plain.isNull()) {
+            // A run of notes held compressed.
+            packed.append({pieces.size(), piece.packed, piece.bytes});
+            pieces.append(QByteArray());
         } else {
-            pieces.append(QByteArray(piece->plain.constData(), piece->plain.size()));
+            pieces.append(bytesof(piece));
         }
     }
-    return pieces;
+    return SnapshotText(pieces, packed, rows);
 }
 
 void UndoManager::uncommit()
@@ -239,7 +267,8 @@ QString UndoManager::currenttext()
 {
     if (_index == 0)
         return QString();
-    if (framed())
+    if (framed() || std::any_of(_store.current().cbegin(), _store.current().cend(),
+                                [](const PiecePtr &piece) { return piece->plain.isNull(); }))
         return decoded(currentpieces().toList().join());
     int length = 0;
     for (const PiecePtr &piece : qAsConst(_store.current()))

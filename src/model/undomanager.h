@@ -2,6 +2,7 @@
 
 #include "mapengine.h"
 #include "snapshotstore.h"
+#include "snapshottext.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -77,6 +78,10 @@ public:
     // history does next; without owners, such pieces are copied.
     // While changed is being emitted by undo or redo they are still the old ones.
     QVector<QByteArray> currentpieces(QVector<QByteArray> *owners = nullptr);
+    // The same pieces, of which those the history holds compressed, or in
+    // rows of another width, are made only when the text's pieces() is asked:
+    // on any thread, while the history goes on. owners as above.
+    SnapshotText currentsnapshot(QVector<QByteArray> *owners = nullptr);
 
     bool canundo() const { return _index > 1; }
     bool canredo() const { return _undocount > 0; }
@@ -129,10 +134,6 @@ private:
     // pieces and frame (null: their own); false for pieces not so made.
     bool readunit(const PiecePtr *pieces, const FramePtr &frame, int width, bool last,
                   Edge *entries);
-    // The current snapshot's pieces of grid row unit, written from its frame,
-    // and those of the whole snapshot, every framed row written so.
-    Pieces ownpieces(int unit);
-    Pieces ownsnapshot();
     // The frames a step carries, if any.
     static const Frames *framesof(const Step &step);
     // Back or forth over a step that added or removed columns: whether the

@@ -141,69 +141,8 @@ bool UndoManager::readunit(const PiecePtr *pieces, const FramePtr &frame, int wi
                            Edge *entries)
 {
     const int basewidth = frame ? frame->basewidth : width;
-    const int segments = DocumentPieces::segmentsperrow(basewidth);
-    QVector<quint8> h(basewidth + 1, 0);
-    QVector<quint8> v(basewidth + 1, 0);
-    for (int half = 0; half < (last ? 1 : 2); ++half) {
-        for (int k = 0; k < segments; ++k) {
-            const QByteArray &plain = _store.plainof(*pieces[half * segments + k]);
-            int first = 0;
-            int count = 0;
-            if (!DocumentPieces::readsegment(plain.constData(), plain.size(), basewidth, k,
-                                             half == 0, &first, &count, (half == 0 ? h : v).data()))
-                return false;
-        }
-    }
-    for (int x = 0; x <= width; ++x) {
-        const int b = frame ? x - frame->shift : x;
-        const bool kept = !frame || (x >= frame->first && x <= frame->last);
-        entries[x] = kept && b >= 0 && b <= basewidth ? Edge{h.at(b), v.at(b)} : Edge();
-    }
-    return true;
-}
-
-UndoManager::Pieces UndoManager::ownpieces(int unit)
-{
-    const Shape &shape = _shapes.at(_index - 1);
-    const int width = shape.layout.width;
-    const bool last = unit == shape.layout.height;
-    const int segments = DocumentPieces::segmentsperrow(width);
-    const int place = 1 + 2 * unit * segments;
-    const int count = (last ? 1 : 2) * segments;
-    QVector<Edge> entries(width + 1);
-    Pieces pieces;
-    // Pieces that do not read were made by this history from rows it
-    // wrote: they always do.
-    if (!readunit(_store.current().constData() + place, _frames.at(unit), width, last,
-                  entries.data()))
-        return _store.current().mid(place, count);
-    QString row(2 * width + 3, Qt::Uninitialized);
-    for (int half = 0; half < (last ? 1 : 2); ++half) {
-        DocumentPieces::rowchars(entries.constData(), width, half == 0, row.data());
-        int column = 0;
-        for (int k = 0; k < segments; ++k)
-            pieces.append(
-                _store.piece(Part::Rows, DocumentPieces::rowsegment(row.constData(), width, k,
-                                                                    column, &column)));
-    }
-    return pieces;
-}
-
-UndoManager::Pieces UndoManager::ownsnapshot()
-{
-    const Pieces &current = _store.current();
-    Pieces pieces;
-    pieces.reserve(current.size());
-    for (int i = 0; i < current.size(); ++i) {
-        const int unit = unitat(i);
-        if (unit < 0 || !_frames.at(unit)) {
-            pieces.append(current.at(i));
-            continue;
-        }
-        // A framed row's pieces, all of them at its first place.
-        const Pieces own = ownpieces(unit);
-        pieces += own;
-        i += own.size() - 1;
-    }
-    return pieces;
+    QVector<QByteArray> held;
+    for (int i = 0; i < (last ? 1 : 2) * DocumentPieces::segmentsperrow(basewidth); ++i)
+        held.append(_store.plainof(*pieces[i]));
+    return SnapshotText::readrow(held.constData(), frame.get(), width, last, entries);
 }

@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+#include <thread>
+
 #include <functional>
 
 // Snapshots of a map made and gone back to piece by piece: only the rows and
@@ -33,6 +35,7 @@ private slots:
     void resizekeepsrowpieces_data();
     void resizekeepsrowpieces();
     void columnskeeprowpieces();
+    void snapshottextstands();
 };
 
 namespace {
@@ -713,6 +716,41 @@ void TestPartedHistory::columnskeeprowpieces()
     }
     QCOMPARE(joined(history), texts.last().toUtf8());
     QCOMPARE(history.undo(), texts.at(texts.size() - 2));
+}
+
+// The text of a snapshot taken for a recovery copy, whose framed rows and
+// compressed runs are made later on another thread, is that snapshot's text
+// whatever the history did meanwhile.
+void TestPartedHistory::snapshottextstands()
+{
+    QRandomGenerator rng(21);
+    MapEngine map = notedmap(rng, 2100, 12, 20);
+    UndoManager history;
+    history.setcoolbytes(0);
+    history.init(map);
+    QVERIFY(map.changesize(0, 0, 2, 0));
+    history.save(map);
+    map.setmark(30, 4, QStringLiteral("x"));
+    history.save(map);
+    const QByteArray expected = reference(map).toUtf8();
+    // Once the history's workers are done its runs are held compressed.
+    history.bytesheld();
+    QVector<QByteArray> owners;
+    const SnapshotText text = history.currentsnapshot(&owners);
+    // The history goes on: its rows get their own pieces, the snapshot goes.
+    for (int i = 0; i < 5; ++i) {
+        map.growwall(i * 400, 2, i * 400 + 3, 10, false, true);
+        map.setmark(i * 300, 3, QStringLiteral("y"));
+        history.save(map);
+    }
+    QVERIFY(map.changesize(0, 0, 0, -3));
+    history.save(map);
+    QVERIFY(history.undo(map));
+    history.clear();
+    QByteArray joined;
+    std::thread worker([&] { joined = text.pieces().toList().join(); });
+    worker.join();
+    QCOMPARE(joined, expected);
 }
 
 #include "tst_partedhistory.moc"
