@@ -943,12 +943,45 @@ void eachlargesize(benchmark::internal::Benchmark *b)
     b->Unit(benchmark::kMicrosecond);
 }
 
-void eachlargesizeandside(benchmark::internal::Benchmark *b)
+// Each repetition on the 2000² and 4000² maps makes its map and history
+// again, which takes seconds: those run three repetitions, whatever the
+// command line asks, so that a run of the suite stays within minutes.
+constexpr int largestrepetitions = 3;
+
+void largeonly(benchmark::internal::Benchmark *b, bool largest, bool sides)
 {
-    for (int size : largesizes)
-        for (int side = 0; side < 4; ++side)
-            b->Args({size, side});
+    for (int size : largesizes) {
+        if ((size >= 2000) != largest)
+            continue;
+        for (int side = 0; side < (sides ? 4 : 1); ++side) {
+            if (sides)
+                b->Args({size, side});
+            else
+                b->Arg(size);
+        }
+    }
     b->Unit(benchmark::kMicrosecond);
+    if (largest)
+        b->Repetitions(largestrepetitions);
+}
+
+// A benchmark on every size of the edits on the largest maps (and each side
+// of the map), in two registrations of the same name.
+void registerlarge(const char *name, void (*function)(benchmark::State &), bool sides = false)
+{
+    if (sides) {
+        benchmark::RegisterBenchmark(name, function)->Apply([](auto *b) {
+            largeonly(b, false, true);
+        });
+        benchmark::RegisterBenchmark(name, function)->Apply([](auto *b) {
+            largeonly(b, true, true);
+        });
+        return;
+    }
+    benchmark::RegisterBenchmark(name, function)->Apply([](auto *b) {
+        largeonly(b, false, false);
+    });
+    benchmark::RegisterBenchmark(name, function)->Apply([](auto *b) { largeonly(b, true, false); });
 }
 
 void eachsizeandlevel(benchmark::internal::Benchmark *b, std::initializer_list<int> levels)
@@ -966,26 +999,29 @@ BENCHMARK(BM_savestring_samenotes)->Apply(eachsize);
 BENCHMARK(BM_loadfromstring)->Apply(eachsize)->Arg(4000);
 BENCHMARK(BM_open)->Arg(256)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_open_firstedit)->Arg(256)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_editcycle)->Apply(eachlargesize);
-BENCHMARK(BM_editcycle_repaint)->Apply(eachlargesize);
+const bool largeregistered = [] {
+    registerlarge("BM_editcycle", BM_editcycle);
+    registerlarge("BM_editcycle_repaint", BM_editcycle_repaint);
+    registerlarge("BM_undo", BM_undo);
+    registerlarge("BM_redo", BM_redo);
+    registerlarge("BM_undo_repaint", BM_undo_repaint);
+    registerlarge("BM_editnote", BM_editnote);
+    registerlarge("BM_editnote_repaint", BM_editnote_repaint);
+    registerlarge("BM_undo_note", BM_undo_note);
+    registerlarge("BM_resize", BM_resize, true);
+    registerlarge("BM_resize_undo", BM_resize_undo, true);
+    return true;
+}();
 BENCHMARK(BM_region_copy)->Apply(eachregion);
 BENCHMARK(BM_region_paste)->Apply(eachregion);
-BENCHMARK(BM_undo)->Apply(eachlargesize);
-BENCHMARK(BM_redo)->Apply(eachlargesize);
-BENCHMARK(BM_undo_repaint)->Apply(eachlargesize);
-BENCHMARK(BM_editnote)->Apply(eachlargesize);
-BENCHMARK(BM_editnote_repaint)->Apply(eachlargesize);
-BENCHMARK(BM_undo_note)->Apply(eachlargesize);
 BENCHMARK(BM_pointermove)->Apply(eachsize);
 BENCHMARK(BM_pointermove_drag)->Apply(eachsize);
 BENCHMARK(BM_viewportrepaint_zoom)->Apply(eachsizeandzoom);
 BENCHMARK(BM_pointermove_zoom)->Apply(eachsizeandzoom);
-BENCHMARK(BM_changesize)->Apply(eachlargesize);
-BENCHMARK(BM_changesize_left)->Apply(eachlargesize);
-BENCHMARK(BM_resize)->Apply(eachlargesizeandside);
-BENCHMARK(BM_resize_undo)->Apply(eachlargesizeandside);
+BENCHMARK(BM_changesize)->Apply(eachsize);
+BENCHMARK(BM_changesize_left)->Apply(eachsize);
 BENCHMARK(BM_resize_pieces)->Arg(4000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_history)->Apply(eachlargesize)->Iterations(1);
+BENCHMARK(BM_history)->Apply(eachlargesize)->Iterations(1)->Repetitions(largestrepetitions);
 BENCHMARK(BM_ref_fullrepaint)->Apply(eachsize);
 BENCHMARK(BM_viewportrender)->Apply(eachsize);
 BENCHMARK(BM_ref_memcpy)->Apply(eachsize);

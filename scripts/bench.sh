@@ -3,7 +3,7 @@
 # table in docs/performance.md, between the bench:begin and bench:end
 # markers, with the machine they were measured on.
 #
-#   scripts/bench.sh              full run (about ten minutes on two cores)
+#   scripts/bench.sh              full run (a few minutes)
 #   scripts/bench.sh --quick      fewer repetitions, to try things out
 #
 # Environment: KARVELO_BENCH_BUILD_DIR (default build-bench/),
@@ -15,7 +15,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KARVELO_BENCH_BUILD_DIR:-$root/build-bench}
 repetitions=${KARVELO_BENCH_REPETITIONS:-5}
 startupruns=${KARVELO_STARTUP_RUNS:-9}
-mintime=0.5
+# Each repetition runs at least this long (seconds); the medians of five
+# runs of a tenth of a second hold within a few per cent, and the suite runs
+# within minutes.
+mintime=0.1
 if [ "${1:-}" = "--quick" ]; then
     repetitions=2
     startupruns=3
@@ -31,6 +34,7 @@ cmake --build "$build" --target karvelo_bench karvelo_startup
 
 out="$build/bench-results"
 mkdir -p "$out"
+started=$(date +%s)
 loadbefore=$(cut -d' ' -f1-3 /proc/loadavg)
 
 echo "Benchmarks ($repetitions repetitions each)..."
@@ -86,17 +90,19 @@ qt=$(pkg-config --modversion Qt5Core 2>/dev/null || echo "?")
 compiler=$(c++ --version | head -1)
 
 python3 - "$out" "$root/docs/performance.md" "$platform" "$cpu" "$cores" "$os" "$kernel" "$qt" \
-    "$compiler" "$loadbefore" "$loadafter" "$repetitions" "$startupruns" <<'PY'
-import datetime, json, statistics, sys
+    "$compiler" "$loadbefore" "$loadafter" "$repetitions" "$startupruns" "$mintime" \
+    "$(( ($(date +%s) - started + 30) / 60 ))" <<'PY'
+import datetime, json, re, statistics, sys
 
 (out, readme, platform, cpu, cores, osname, kernel, qt, compiler, loadbefore, loadafter,
- repetitions, startupruns) = sys.argv[1:]
+ repetitions, startupruns, mintime, minutes) = sys.argv[1:]
 sizes = [20, 64, 256, 1000]
 results = {}
 for b in json.load(open(f"{out}/bench.json"))["benchmarks"]:
     if b.get("aggregate_name") != "median":
         continue
-    results[b["run_name"].split("/iterations")[0]] = b
+    # Runs given a number of repetitions of their own carry it in the name.
+    results[re.sub(r"/(iterations|repeats):\d+", "", b["run_name"])] = b
 
 scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 
@@ -305,8 +311,9 @@ lines.append(f"| 1000² file on the command line (10 MB) | {med('map1000')} | {s
 lines.append("")
 lines.append(f"Measured {datetime.date.today().isoformat()} on {cpu}, {cores} cores, {osname} "
              f"(Linux {kernel}), Qt {qt}, {compiler}, Release build; "
-             f"{repetitions} repetitions of each benchmark. Load average before and after the "
-             f"run: {loadbefore} / {loadafter}.")
+             f"{repetitions} repetitions of each benchmark (3 on the 2000² and 4000² maps, and "
+             f"for the history's size), each at least {mintime} s. Load average before and after "
+             f"the run: {loadbefore} / {loadafter}; the run took {minutes} minutes.")
 
 text = open(readme, encoding="utf-8").read()
 begin, end = "<!-- bench:begin -->", "<!-- bench:end -->"
