@@ -399,18 +399,22 @@ QByteArray SnapshotStore::frameof(const char *text, int bytes, Compressor &compr
 
 QByteArray SnapshotStore::textof(const Piece &piece) const
 {
-    if (!piece.plain.isNull())
-        return piece.plain;
-    QByteArray text(piece.bytes, Qt::Uninitialized);
-    ZSTD_DCtx_s *context = ZSTD_createDCtx();
-    const size_t n =
-        context ? ZSTD_decompressDCtx(context, text.data(), size_t(piece.bytes),
-                                      piece.packed.constData(), size_t(piece.packed.size()))
-                : 0;
-    ZSTD_freeDCtx(context);
-    // As unpack: a frame made here from exactly these bytes.
-    Q_ASSERT(n == size_t(piece.bytes));
-    if (ZSTD_isError(n) || n != size_t(piece.bytes))
+    return piece.plain.isNull() ? unpacked(piece.packed, piece.bytes, nullptr) : piece.plain;
+}
+
+QByteArray SnapshotStore::unpacked(const QByteArray &frame, int bytes, ZSTD_DCtx_s *context)
+{
+    QByteArray text(bytes, Qt::Uninitialized);
+    ZSTD_DCtx_s *own = context ? nullptr : ZSTD_createDCtx();
+    ZSTD_DCtx_s *used = context ? context : own;
+    const size_t n = used ? ZSTD_decompressDCtx(used, text.data(), size_t(bytes), frame.constData(),
+                                                size_t(frame.size()))
+                          : 0;
+    ZSTD_freeDCtx(own);
+    // The frame was made here from exactly these bytes; anything else means
+    // memory was corrupted.
+    Q_ASSERT(n == size_t(bytes));
+    if (ZSTD_isError(n) || n != size_t(bytes))
         text.fill(' ');
     return text;
 }
@@ -498,17 +502,7 @@ void SnapshotStore::joinpacker() const
 
 void SnapshotStore::unpack(Piece &piece)
 {
-    const size_t bytes = size_t(piece.bytes);
-    piece.plain = QByteArray(piece.bytes, Qt::Uninitialized);
     if (!_decompressor)
         _decompressor = ZSTD_createDCtx();
-    const size_t n =
-        _decompressor ? ZSTD_decompressDCtx(_decompressor, piece.plain.data(), bytes,
-                                            piece.packed.constData(), size_t(piece.packed.size()))
-                      : 0;
-    // The frame was made here from exactly these bytes; anything else means
-    // memory was corrupted, and a snapshot of blanks is the least harm.
-    Q_ASSERT(n == bytes);
-    if (ZSTD_isError(n) || n != bytes)
-        piece.plain.fill(' ');
+    piece.plain = unpacked(piece.packed, piece.bytes, _decompressor);
 }

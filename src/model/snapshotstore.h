@@ -178,6 +178,10 @@ public:
     // compressed (below): unpacked into bytes of its own, the piece left as
     // it is.
     QByteArray textof(const Piece &piece) const;
+    // The bytes of a zstd frame the history made of that many bytes, with
+    // context (or one of its own when null); blanks should memory have been
+    // corrupted, the least harm.
+    static QByteArray unpacked(const QByteArray &frame, int bytes, ZSTD_DCtx_s *context);
     // Holds a large current snapshot in less memory: its runs of notes, which
     // an edit of walls never reads, compressed, and its pieces that are views
     // of a text (a file's bytes) given bytes of their own, so that the text

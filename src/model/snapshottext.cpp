@@ -1,6 +1,7 @@
 #include "snapshottext.h"
 
 #include "documentpieces.h"
+#include "mapwriter.h"
 
 #include <zstd.h>
 
@@ -34,16 +35,7 @@ QVector<QByteArray> SnapshotText::pieces() const
                 pieces += framed.held;
         } else if (packed < _packed.size() && _packed.at(packed).at == i) {
             const PackedPiece &piece = _packed.at(packed++);
-            QByteArray text(piece.bytes, Qt::Uninitialized);
-            const size_t n =
-                context ? ZSTD_decompressDCtx(context, text.data(), text.size(),
-                                              piece.frame.constData(), size_t(piece.frame.size()))
-                        : 0;
-            // A frame made by the history from exactly these bytes; anything
-            // else means memory was corrupted, and blanks are the least harm.
-            if (ZSTD_isError(n) || n != size_t(piece.bytes))
-                text.fill(' ');
-            pieces.append(text);
+            pieces.append(SnapshotStore::unpacked(piece.frame, piece.bytes, context));
         } else {
             pieces.append(_pieces.at(i));
         }
@@ -80,15 +72,11 @@ bool SnapshotText::readrow(const QByteArray *held, const SnapshotStore::Frame *f
 
 QVector<QByteArray> SnapshotText::writerow(const MapEngine::Edge *entries, int width, bool last)
 {
-    const int segments = DocumentPieces::segmentsperrow(width);
     QString row(2 * width + 3, Qt::Uninitialized);
     QVector<QByteArray> pieces;
-    pieces.reserve((last ? 1 : 2) * segments);
     for (int half = 0; half < (last ? 1 : 2); ++half) {
-        DocumentPieces::rowchars(entries, width, half == 0, row.data());
-        int column = 0;
-        for (int k = 0; k < segments; ++k)
-            pieces.append(DocumentPieces::rowsegment(row.constData(), width, k, column, &column));
+        MapWriter::rowchars(entries, width, half == 0, row.data());
+        pieces += DocumentPieces::rowsegments(row.constData(), width);
     }
     return pieces;
 }

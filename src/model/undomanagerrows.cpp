@@ -233,12 +233,11 @@ bool UndoManager::resizedrows(const MapEngine &map, const MapEngine::Resize &res
                 continue;
             }
             row.resize(length);
-            MapWriter::maprow(map, unit, false, 0, length, row.data());
-            int column = 0;
-            for (int k = 0; k < segments; ++k)
-                made.append(_store.piece(
-                    Part::Rows,
-                    DocumentPieces::rowsegment(row.constData(), map.width(), k, column, &column)));
+            MapWriter::rowchars(map.data().constData() + qint64(unit) * (map.width() + 1),
+                                map.width(), false, row.data());
+            for (const QByteArray &segment :
+                 DocumentPieces::rowsegments(row.constData(), map.width()))
+                made.append(_store.piece(Part::Rows, segment));
         }
         return made;
     };

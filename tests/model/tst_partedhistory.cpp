@@ -204,6 +204,22 @@ bool holds(const MapEngine &map, const QString &text)
            samewalls(map, read) && written == read.notes();
 }
 
+// Undo from the last of texts to the first, then Redo to the last: every
+// snapshot is its text, and the map what the reader makes of it.
+void backandforth(UndoManager &history, MapEngine &map, const QStringList &texts)
+{
+    for (int at = texts.size() - 2; at >= 0; --at) {
+        QVERIFY(history.undo(map));
+        QCOMPARE(joined(history), texts.at(at).toUtf8());
+        QVERIFY2(holds(map, texts.at(at)), qPrintable(QStringLiteral("undo to %1").arg(at)));
+    }
+    for (int at = 1; at < texts.size(); ++at) {
+        QVERIFY(history.redo(map));
+        QCOMPARE(joined(history), texts.at(at).toUtf8());
+        QVERIFY2(holds(map, texts.at(at)), qPrintable(QStringLiteral("redo to %1").arg(at)));
+    }
+}
+
 } // namespace
 
 void TestPartedHistory::randomsequences_data()
@@ -663,16 +679,9 @@ void TestPartedHistory::resizekeepsrowpieces()
         texts << reference(map);
         QCOMPARE(joined(history), texts.last().toUtf8());
     }
-    for (int at = texts.size() - 2; at >= 0; --at) {
-        QVERIFY(history.undo(map));
-        QCOMPARE(joined(history), texts.at(at).toUtf8());
-        QVERIFY2(holds(map, texts.at(at)), qPrintable(QStringLiteral("undo to %1").arg(at)));
-    }
-    for (int at = 1; at < texts.size(); ++at) {
-        QVERIFY(history.redo(map));
-        QCOMPARE(joined(history), texts.at(at).toUtf8());
-        QVERIFY2(holds(map, texts.at(at)), qPrintable(QStringLiteral("redo to %1").arg(at)));
-    }
+    backandforth(history, map, texts);
+    if (QTest::currentTestFailed())
+        return;
     // The pieces are those a history started from the same text cuts.
     UndoManager fresh;
     fresh.initutf8(texts.last().toUtf8());
@@ -705,15 +714,9 @@ void TestPartedHistory::columnskeeprowpieces()
         texts << reference(map);
         QCOMPARE(joined(history), texts.last().toUtf8());
     }
-    for (int at = texts.size() - 2; at >= 0; --at) {
-        QVERIFY(history.undo(map));
-        QCOMPARE(joined(history), texts.at(at).toUtf8());
-        QVERIFY2(holds(map, texts.at(at)), qPrintable(QStringLiteral("undo to %1").arg(at)));
-    }
-    for (int at = 1; at < texts.size(); ++at) {
-        QVERIFY(history.redo(map));
-        QVERIFY2(holds(map, texts.at(at)), qPrintable(QStringLiteral("redo to %1").arg(at)));
-    }
+    backandforth(history, map, texts);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(joined(history), texts.last().toUtf8());
     QCOMPARE(history.undo(), texts.at(texts.size() - 2));
 }

@@ -288,20 +288,15 @@ QByteArray rowsegment(const QChar *row, int width, int k, int column, int *endco
     return utf8;
 }
 
-void rowchars(const MapEngine::Edge *entries, int width, bool hrow, QChar *row)
+QVector<QByteArray> rowsegments(const QChar *row, int width)
 {
-    const QChar *letters = hrow ? MapEngine::hwall.constData() : MapEngine::vwall.constData();
-    row[0] = row[2 * width + 2] = QLatin1Char(' ');
-    for (int x = 0; x <= width; ++x) {
-        if (hrow) {
-            row[2 * x + 1] = QLatin1Char('+');
-            if (x < width)
-                row[2 * x + 2] = letters[entries[x].h];
-        } else {
-            row[2 * x + 1] = letters[entries[x].v];
-            row[2 * x + 2] = QLatin1Char(' ');
-        }
-    }
+    const int segments = segmentsperrow(width);
+    QVector<QByteArray> pieces;
+    pieces.reserve(segments);
+    int column = 0;
+    for (int k = 0; k < segments; ++k)
+        pieces.append(rowsegment(row, width, k, column, &column));
+    return pieces;
 }
 
 int columnafter(const char *utf8, int size, int column)

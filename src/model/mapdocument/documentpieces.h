@@ -89,10 +89,8 @@ bool readsegment(const char *utf8, int size, int width, int k, bool hrow, int *f
 // column after it. With the columns that segments of a row written whole
 // begin at, the segments are those of the row written whole.
 QByteArray rowsegment(const QChar *row, int width, int k, int column, int *endcolumn);
-// The characters of the row of horizontal (hrow) or vertical walls of a
-// grid row whose entries (width + 1 of them) are given, without its quotes:
-// 2 x width + 3 of them into row.
-void rowchars(const MapEngine::Edge *entries, int width, bool hrow, QChar *row);
+// Every segment of such a row, in order.
+QVector<QByteArray> rowsegments(const QChar *row, int width);
 // The writer's column after a segment of map rows that began at column.
 int columnafter(const char *utf8, int size, int column);
 // The map rows of grid rows first .. first + count - 1.

@@ -54,8 +54,7 @@ public:
     // The other way: whether text (available characters) begins with exactly
     // what row() writes at column for a row of n characters without a quote,
     // which then goes to out. The characters read, or -1.
-    static int readrow(const QChar *text, int available, int n, int column, int indent,
-                       QChar *out);
+    static int readrow(const QChar *text, int available, int n, int column, int indent, QChar *out);
 
     int column() const { return _column; }
     int size() const { return _size; }

@@ -370,6 +370,15 @@ void maprow(const MapEngine &map, int y, bool hrow, int from, int to, QChar *row
     }
 }
 
+void rowchars(const MapEngine::Edge *entries, int width, bool hrow, QChar *row)
+{
+    row[0] = row[2 * width + 2] = QLatin1Char(' ');
+    if (hrow)
+        hwallrow(entries, width, MapEngine::hwall.constData(), row);
+    else
+        vwallrow(entries, width, MapEngine::vwall.constData(), row);
+}
+
 bool writenote(FastYamlWriter &w, const QChar *key, int keylength, const Note &note)
 {
     const auto field = [&w](const char *name, const QString &value) {

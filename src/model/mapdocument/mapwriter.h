@@ -1,12 +1,13 @@
 #pragma once
 
+#include "mapengine.h"
+
 #include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
 class FastYamlWriter;
-class MapEngine;
 struct Note;
 
 // Turns a map into its document text. Two writers: the reference through
@@ -37,6 +38,9 @@ void writerows(FastYamlWriter &w, const MapEngine &map, int first, int count);
 // vertical walls of grid row y without its quotes (2 x width + 3
 // characters), into the same places of row;
 void maprow(const MapEngine &map, int y, bool hrow, int from, int to, QChar *row);
+// all the characters of one of them, of a grid row whose entries (width + 1)
+// are given;
+void rowchars(const MapEngine::Edge *entries, int width, bool hrow, QChar *row);
 // one note of the notes part at its view key; false when one of its texts
 // is left to the emitter;
 bool writenote(FastYamlWriter &w, const QChar *key, int keylength, const Note &note);
